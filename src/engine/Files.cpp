@@ -1,0 +1,81 @@
+#include "engine/Files.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "engine/Log.hpp"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+std::string& dataPath() {
+    static std::string path = (fs::temp_directory_path() / "tamberlit-data").string();
+    return path;
+}
+} // namespace
+
+const std::string& Files::persistentDataPath() { return dataPath(); }
+
+void Files::setPersistentDataPath(const std::string& dir) {
+    std::string d = dir;
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    std::error_code ec;
+    fs::create_directories(d, ec);
+    dataPath() = fs::absolute(d, ec).string();
+}
+
+bool Files::exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::optional<Bytes> Files::readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> Files::readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Files::writeAllAtomic(const std::string& path, const void* data, std::size_t size) {
+    const std::string tmp = path + ".part";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::error("cannot write " + path);
+        return false;
+    }
+    const auto* p = static_cast<const char*>(data);
+    std::size_t left = size;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            Log::error("cannot write " + path);
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        Log::error("cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+// Whole-file reads and writes and the persistent data folder. Game code reads and writes files
+// only through here.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class Files {
+public:
+    // The folder where the game keeps what it stores between runs (no trailing slash).
+    static const std::string& persistentDataPath();
+    static void setPersistentDataPath(const std::string& dir); // creates it if needed
+
+    static bool exists(const std::string& path);
+    static std::optional<Bytes> readAll(const std::string& path);
+    static std::optional<std::string> readText(const std::string& path);
+    // Writes to a temporary name beside the target and renames it into place, so a crash never
+    // leaves a truncated file under the final name. Returns false (and logs) on failure.
+    static bool writeAllAtomic(const std::string& path, const void* data, std::size_t size);
+    static bool writeAllAtomic(const std::string& path, const Bytes& data) {
+        return writeAllAtomic(path, data.data(), data.size());
+    }
+};
+
+} // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+// Input as the game sees it this frame: touches (the mouse is finger 0), keys, the back key.
+#include <vector>
+
+#include "engine/Math.hpp"
+
+namespace engine {
+
+enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position;      // screen pixels, origin bottom-left
+    Vec2 deltaPosition; // pixels since last frame
+    TouchPhase phase = TouchPhase::Began;
+};
+
+enum class Key { Left, Right, Up, Down, Space, Enter, Back, Count };
+
+class Input {
+public:
+    const std::vector<Touch>& touches() const { return touches_; }
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    const Touch& getTouch(int i) const { return touches_[static_cast<std::size_t>(i)]; }
+
+    bool keyHeld(Key k) const { return held_[static_cast<int>(k)]; }
+    bool keyDown(Key k) const { return down_[static_cast<int>(k)]; }
+    bool backKeyDown() const { return keyDown(Key::Back); }
+    bool quitRequested() const { return quit_; }
+
+    // Backends: begin a frame (Ended/Canceled touches go, the rest become Stationary), then report.
+    void beginFrame();
+    void touchDown(int fingerId, Vec2 pos);
+    void touchMove(int fingerId, Vec2 pos);
+    void touchUp(int fingerId, Vec2 pos, bool canceled = false);
+    void setKey(Key k, bool held);
+    void requestQuit() { quit_ = true; }
+
+private:
+    Touch* find(int fingerId);
+    std::vector<Touch> touches_;
+    bool held_[static_cast<int>(Key::Count)] = {};
+    bool down_[static_cast<int>(Key::Count)] = {};
+    bool quit_ = false;
+};
+
+} // namespace engine

@@ -1,0 +1,91 @@
+#pragma once
+// The scene: the object tree, the engine clock, the scheduler and the services that step in the
+// frame (audio, tweens, rendering). The frame order itself lives in Engine::frame.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Input.hpp"
+#include "engine/Object.hpp"
+#include "engine/Scheduler.hpp"
+#include "engine/Time.hpp"
+
+namespace engine {
+
+// The points of the frame at which services step (see Engine::frame).
+enum class FramePhase { Audio, Tweens };
+
+// A per-scene subsystem (tweens, audio bookkeeping, ...): stepped at its phase, told about
+// every destroyed object so it can drop what the object owns.
+class SceneService {
+public:
+    virtual ~SceneService() = default;
+    virtual void step(FramePhase) {}
+    virtual void objectDestroyed(Object&) {}
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Object& root() { return *root_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Input& input() { return input_; }
+
+    Object& createObject(std::string name, Object* parent = nullptr);
+    // Builds a template's subtree under a new object named `name` below `parent` (root if null).
+    Object& instantiate(const Template& tmpl, Object* parent = nullptr, std::string name = "Instance");
+    // Destroys an object and its subtree at the end of the frame; everything it owns (delayed
+    // calls, sequences, tweens) is cancelled at once, so no callback reaches it again.
+    void destroy(Object& object);
+
+    // Frame steps.
+    void startAndUpdateComponents();
+    void stepServices(FramePhase phase);
+    void flushDestroys();
+
+    // The service of type T, created on first use with T(Scene&) and stepped at `T::PHASE`.
+    template <class T>
+    T& service() {
+        auto it = services_.find(std::type_index(typeid(T)));
+        if (it != services_.end()) return static_cast<T&>(*it->second);
+        auto s = std::make_unique<T>(*this);
+        T& ref = *s;
+        servicePhases_.push_back({T::PHASE, &ref});
+        services_.emplace(std::type_index(typeid(T)), std::move(s));
+        return ref;
+    }
+    template <class T>
+    T* findService() {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    // Called by Object when a component is attached.
+    void registerComponent(Component& c);
+    std::size_t componentCount() const { return components_.size(); }
+
+private:
+    void markDestroyed(Object& o);
+
+    Time time_;
+    Scheduler scheduler_{time_};
+    Input input_;
+    std::unique_ptr<Object> root_;
+    std::vector<Component*> components_; // creation order
+    std::uint64_t nextOrder_ = 1;
+    std::vector<Object*> pendingDestroy_;
+    std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;
+    std::vector<std::pair<FramePhase, SceneService*>> servicePhases_;
+    bool componentsDirty_ = false;
+};
+
+} // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+// A platform back-end: where frames get their time and input, and where they are drawn.
+// Chosen at run time (window or headless); game code never sees which one runs.
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Input;
+class Scene;
+struct EngineConfig;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool init(const EngineConfig& config) = 0;
+    // Waits as the back-end paces frames and returns the duration of the frame to run, seconds.
+    virtual float beginFrame() = 0;
+    virtual void pollInput(Input& input) = 0;
+    virtual void render(Scene& scene) = 0;
+    // Saves the last rendered frame as PNG; false when the back-end draws nothing.
+    virtual bool saveScreenshot(const std::string& path) = 0;
+    // The platform's persistent data folder.
+    virtual std::string prefPath() = 0;
+    virtual bool isHeadless() const = 0;
+};
+
+std::unique_ptr<Backend> makeHeadlessBackend();
+std::unique_ptr<Backend> makeSdlBackend();
+
+} // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+// No window, no sound card, no real time: a virtual clock that advances a fixed step per frame
+// and touches replayed from a script. Runs are deterministic, which the tests rely on.
+#include <string>
+#include <vector>
+
+#include "engine/Math.hpp"
+#include "engine/backend/Backend.hpp"
+
+namespace engine {
+
+// One scripted input event. Script file lines: "<seconds> down|move|up|cancel <finger> <x> <y>"
+// (screen pixels, origin bottom-left) or "<seconds> key <left|right|back|...> down|up";
+// '#' starts a comment.
+struct ScriptedInput {
+    double time = 0;
+    enum class Kind { Down, Move, Up, Cancel, KeyDown, KeyUp } kind = Kind::Down;
+    int finger = 0;
+    Vec2 position;
+    int key = 0;
+};
+
+class HeadlessBackend : public Backend {
+public:
+    bool init(const EngineConfig& config) override;
+    float beginFrame() override { return step_; }
+    void pollInput(Input& input) override;
+    // Headless frames are not drawn; the scene is still fully updated.
+    void render(Scene&) override {}
+    bool saveScreenshot(const std::string&) override { return false; }
+    std::string prefPath() override;
+    bool isHeadless() const override { return true; }
+
+    void setScript(std::vector<ScriptedInput> events);
+    static std::vector<ScriptedInput> parseScript(const std::string& text, std::string* error = nullptr);
+
+private:
+    float step_ = 1.0f / 60.0f;
+    double clock_ = 0;
+    std::vector<ScriptedInput> script_;
+    std::size_t next_ = 0;
+};
+
+} // namespace engine
