@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine (Debian packages, build) and runs the whole test suite.
+# Usage: scripts/test.sh [preset]   (dev by default; asan for the sanitizer build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-dev}"
+scripts/setup.sh "$preset"
+export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+ctest --preset "$preset"
