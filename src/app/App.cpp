@@ -7,9 +7,26 @@
 
 #include "app/TitleCard.hpp"
 #include "engine/Engine.hpp"
+#include "engine/Files.hpp"
+#include "engine/PreferenceStore.hpp"
 #include "engine/Log.hpp"
 
 namespace app {
+
+namespace {
+
+int dumpPreferences(const std::string& dir) {
+    if (!engine::Files::exists(dir + "/" + engine::PreferenceStore::FILE_NAME)) {
+        std::cerr << "no preferences in " << dir << "\n";
+        return 1;
+    }
+    engine::PreferenceStore store;
+    if (!store.open(dir)) return 1;
+    for (const auto& e : store.entries()) std::cout << e.key << " " << e.type << " " << e.value << "\n";
+    return 0;
+}
+
+} // namespace
 
 int runApp(int argc, char** argv) {
     CLI::App cli{"Tamberlit: a rhythm game"};
@@ -25,7 +42,15 @@ int runApp(int argc, char** argv) {
     cli.add_option("--screenshot", config.screenshot, "Save the last frame as PNG (window only)");
     cli.add_option("--input-script", config.inputScript, "Headless: replay timed touches from a file");
 
+    auto* prefs = cli.add_subcommand("prefs", "Inspect the stored preferences");
+    auto* dump = prefs->add_subcommand("dump", "Print every stored key, its type and its value, sorted by key");
+    std::string dumpDir;
+    dump->add_option("--data-dir", dumpDir, "Data folder holding prefs.sqlite3")->required();
+    prefs->require_subcommand(1);
+
     CLI11_PARSE(cli, argc, argv);
+
+    if (*dump) return dumpPreferences(dumpDir);
 
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
