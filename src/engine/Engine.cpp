@@ -3,6 +3,7 @@
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "engine/Random.hpp"
+#include "engine/WebRequest.hpp"
 
 namespace engine {
 
@@ -27,7 +28,7 @@ std::unique_ptr<Engine> Engine::create(const EngineConfig& config) {
 }
 
 // The frame order. Every frame runs these steps in this order, and game code may rely on it:
-//   1. poll input (touches, keys, back key, window events);
+//   1. poll input (touches, keys, back key, window events) and web transfers;
 //   2. audio bookkeeping: the audio device moves its sources, a clip that ended stops at time 0,
 //      music players copy their source's position into their chart, so every update in the frame
 //      sees one music position;
@@ -42,6 +43,7 @@ void Engine::frame(float dt) {
     s.input().beginFrame();
     backend_->pollInput(s.input());
     if (s.input().quitRequested()) quit_ = true;
+    WebRequest::pollAll();
     s.stepServices(FramePhase::Audio);
     s.startAndUpdateComponents();
     s.scheduler().step();

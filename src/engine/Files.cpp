@@ -37,9 +37,15 @@ bool Files::exists(const std::string& path) {
 }
 
 std::optional<Bytes> Files::readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    // Sized up front and read in one call: bundles are tens of megabytes.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto size = in.tellg();
+    if (size < 0) return std::nullopt;
+    Bytes data(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
+    return data;
 }
 
 std::optional<std::string> Files::readText(const std::string& path) {

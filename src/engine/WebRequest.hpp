@@ -1,0 +1,67 @@
+#pragma once
+// One HTTP(S) GET whose whole body is held in memory, run by libcurl's multi interface on the main
+// thread. Nothing moves between frames: transfers advance only inside WebRequest::pollAll(), which
+// the engine loop calls once per frame right after polling input, so every update in a frame sees
+// the same progress and a request never completes in the middle of a frame.
+//
+// Certificates are verified (https). A connect timeout ("downloadConnectTimeoutSeconds", default
+// 15 s) and a low-speed limit (below 1 byte/s for "downloadLowSpeedTimeSeconds", default 30 s) end
+// a request to a dead or silent server with an error instead of letting it hang forever.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/Files.hpp" // Bytes
+
+namespace engine {
+
+class WebRequest {
+public:
+    // Starts a GET of `url` (http or https only). The transfer begins at the next pollAll().
+    static std::unique_ptr<WebRequest> get(const std::string& url);
+
+    // Destroying a running request aborts its transfer.
+    ~WebRequest();
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+
+    // Advances every running request and completes those that have finished. Main thread, once
+    // per frame; tests call it in their own polling loops.
+    static void pollAll();
+    // Requests still transferring.
+    static int runningCount();
+
+    bool isDone() const { return done_; }
+    // Bytes received over Content-Length while running (0 when the length is unknown); 1 when done.
+    float progress() const { return done_ ? 1.0f : progress_; }
+    // Empty on success. "HTTP 404" for a status of 400 or more; curl's text for transport failures
+    // (refused connection, connection closed early, too slow, certificate, ...).
+    const std::string& error() const { return error_; }
+    // The body received so far (the whole body once done without error).
+    const Bytes& data() const { return body_; }
+    // HTTP status of the final response, 0 before headers arrive or when none came.
+    long status() const { return status_; }
+    std::uint64_t bytesReceived() const { return body_.size(); }
+    // Content-Length of the response, -1 when unknown.
+    std::int64_t contentLength() const { return contentLength_; }
+    const std::string& url() const { return url_; }
+
+private:
+    explicit WebRequest(std::string url);
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+    void refresh();                 // reads progress out of curl while running
+    void finish(int curlCode);      // completes the request; curlCode is a CURLcode
+    void release();                 // detaches and frees the curl handle
+
+    std::string url_;
+    void* easy_ = nullptr;           // CURL*
+    std::unique_ptr<char[]> errorBuffer_;
+    Bytes body_;
+    std::string error_;
+    std::int64_t contentLength_ = -1; // bytes
+    long status_ = 0;
+    float progress_ = 0.0f;          // 0..1
+    bool done_ = false;
+};
+
+} // namespace engine
