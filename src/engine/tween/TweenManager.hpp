@@ -1,0 +1,48 @@
+#pragma once
+// The scene's tween service: advances every top-level tween and sequence once a frame, in the
+// tweens phase, by the scene's scaled frame time (or unscaled for tweeners that ask), and kills
+// every tweener whose target object is destroyed, so no tween callback reaches it afterwards.
+// Tweens run whether or not their object is active, as a hidden label must still finish fading.
+// Usage is shown in engine/tween/Tweens.hpp.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/Scene.hpp"
+
+namespace engine {
+
+class Tweener;
+
+class TweenManager : public SceneService {
+public:
+    static constexpr FramePhase PHASE = FramePhase::Tweens;
+
+    explicit TweenManager(Scene& scene) : scene_(scene) {}
+    // Kills what is left, so handles kept past the scene report inactive and never run.
+    ~TweenManager() override;
+
+    void step(FramePhase phase) override;
+    void objectDestroyed(Object& object) override;
+
+    // Called by the factories. A tweener added while the tweens step runs starts with the next one.
+    void add(std::shared_ptr<Tweener> t);
+    // Kills every tweener targeting `object` (completing them first when asked); returns how many.
+    int killTarget(Object& object, bool complete = false);
+    void killAll(bool complete = false);
+    // Top-level tweeners that are alive (playing, paused or kept after completion).
+    std::size_t activeCount() const;
+
+private:
+    void compact();
+
+    Scene& scene_;
+    std::vector<std::shared_ptr<Tweener>> tweeners_;
+    std::vector<std::shared_ptr<Tweener>> added_; // while stepping
+    bool stepping_ = false;
+};
+
+// The scene's tween service (created on first use).
+TweenManager& tweens(Scene& scene);
+
+} // namespace engine
