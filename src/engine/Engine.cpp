@@ -3,7 +3,9 @@
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "engine/Random.hpp"
+#include "engine/Resources.hpp"
 #include "engine/WebRequest.hpp"
+#include "engine/audio/AudioSystem.hpp"
 
 namespace engine {
 
@@ -24,6 +26,9 @@ std::unique_ptr<Engine> Engine::create(const EngineConfig& config) {
         return nullptr;
     }
     Files::setPersistentDataPath(config.dataDir.empty() ? backend->prefPath() : config.dataDir);
+    if (!config.resourcesDir.empty()) Resources::setRoot(config.resourcesDir);
+    AudioSystem::setDefaultDeviceKind(config.headless ? AudioSystem::DeviceKind::Virtual
+                                                      : AudioSystem::DeviceKind::OpenAL);
     return std::make_unique<Engine>(config, std::move(backend));
 }
 

@@ -2,39 +2,133 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Display.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
 
 namespace engine {
 
+namespace {
+
+// Used when the platform cannot tell the display's density (offscreen and dummy drivers).
+constexpr float FALLBACK_DPI = 160.0f;
+
+bool keyFor(SDL_Scancode sc, Key& key) {
+    switch (sc) {
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK: key = Key::Back; return true;
+    case SDL_SCANCODE_LEFT: key = Key::Left; return true;
+    case SDL_SCANCODE_RIGHT: key = Key::Right; return true;
+    case SDL_SCANCODE_UP: key = Key::Up; return true;
+    case SDL_SCANCODE_DOWN: key = Key::Down; return true;
+    case SDL_SCANCODE_SPACE: key = Key::Space; return true;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: key = Key::Enter; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
 
 SdlBackend::~SdlBackend() {
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (urlHandlerInstalled_) UrlOpener::setHandler(std::move(previousUrlHandler_));
+    if (frame_) SDL_FreeSurface(frame_);
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
+    if (sdlStarted_) {
+        IMG_Quit();
+        SDL_Quit();
+    }
 }
 
 bool SdlBackend::init(const EngineConfig& config) {
     fps_ = config.fps > 0 ? config.fps : 60;
+    capture_ = !config.screenshot.empty();
+    if (config.windowWidth > 0 && config.windowHeight > 0)
+        aspect_ = static_cast<float>(config.windowWidth) / static_cast<float>(config.windowHeight);
+    // Only the software renderer: its frames are the same on every driver, and it never touches a
+    // GPU driver (no shader cache in the home folder). Touches and the mouse stay apart.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::error(std::string("SDL_Init failed: ") + SDL_GetError());
         return false;
     }
+    sdlStarted_ = true;
+    IMG_Init(IMG_INIT_PNG);
     window_ = SDL_CreateWindow("Tamberlit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.windowWidth,
                                config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         Log::error(std::string("SDL_CreateWindow failed: ") + SDL_GetError());
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
+    SDL_SetWindowMinimumSize(window_, 90, 160);
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdlRenderer_) {
         Log::error(std::string("SDL_CreateRenderer failed: ") + SDL_GetError());
         return false;
     }
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+    previousUrlHandler_ = UrlOpener::setHandler([](const std::string& url) {
+        if (SDL_OpenURL(url.c_str()) == 0) return true;
+        Log::warn("cannot open url " + url + ": " + SDL_GetError());
+        return false;
+    });
+    urlHandlerInstalled_ = true;
+    updateLayout();
+    Log::info(std::string("window back-end: video driver ") + SDL_GetCurrentVideoDriver() + ", screen " +
+              std::to_string(area_.w) + "x" + std::to_string(area_.h));
     lastCounter_ = SDL_GetPerformanceCounter();
     return true;
+}
+
+void SdlBackend::updateLayout() {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &dw, &dh);
+    if (dw <= 0 || dh <= 0) {
+        dw = ww;
+        dh = wh;
+    }
+    pointScaleX_ = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
+    pointScaleY_ = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
+    // The largest area of the game's proportions that fits, centred; bars take the rest.
+    int w = dw, h = static_cast<int>(std::lround(static_cast<float>(dw) / aspect_));
+    if (h > dh) {
+        h = dh;
+        w = static_cast<int>(std::lround(static_cast<float>(dh) * aspect_));
+    }
+    area_ = {(dw - w) / 2, (dh - h) / 2, std::max(1, w), std::max(1, h)};
+    float ddpi = 0;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0)) ddpi = FALLBACK_DPI;
+    Display::set({area_.w, area_.h, ddpi});
+}
+
+Vec2 SdlBackend::toScreen(float windowX, float windowY) const {
+    float px = windowX * pointScaleX_ - static_cast<float>(area_.x);
+    float py = windowY * pointScaleY_ - static_cast<float>(area_.y);
+    return {px, static_cast<float>(area_.h) - py};
+}
+
+int SdlBackend::fingerFor(SDL_FingerID id, bool create) {
+    if (auto it = fingers_.find(id); it != fingers_.end()) return it->second;
+    if (!create) return -1;
+    // The mouse is finger 0; touches take the smallest free id from 1.
+    int next = 1;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == next; })) ++next;
+    fingers_[id] = next;
+    return next;
 }
 
 float SdlBackend::beginFrame() {
@@ -51,22 +145,94 @@ float SdlBackend::beginFrame() {
 void SdlBackend::pollInput(Input& input) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_QUIT) input.requestQuit();
+        switch (e.type) {
+        case SDL_QUIT: input.requestQuit(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
+                e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                updateLayout();
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
+                // A press whose release the window will never see ends as canceled.
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                input.touchUp(0, toScreen(static_cast<float>(mx), static_cast<float>(my)), true);
+                mouseDown_ = false;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN: {
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            Vec2 p = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (p.x < 0 || p.y < 0 || p.x >= static_cast<float>(area_.w) || p.y >= static_cast<float>(area_.h))
+                break; // on the bars
+            mouseDown_ = true;
+            input.touchDown(0, p);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            input.touchMove(0, toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+            mouseDown_ = false;
+            input.touchUp(0, toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger positions are normalised to the window.
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            Vec2 p = toScreen(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh));
+            if (e.type == SDL_FINGERDOWN) {
+                input.touchDown(fingerFor(e.tfinger.fingerId, true), p);
+            } else if (e.type == SDL_FINGERMOTION) {
+                int id = fingerFor(e.tfinger.fingerId, false);
+                if (id >= 0) input.touchMove(id, p);
+            } else {
+                int id = fingerFor(e.tfinger.fingerId, false);
+                if (id >= 0) input.touchUp(id, p);
+                fingers_.erase(e.tfinger.fingerId);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            Key k;
+            if (keyFor(e.key.keysym.scancode, k)) input.setKey(k, e.type == SDL_KEYDOWN);
+            break;
+        }
+        default: break;
+        }
     }
 }
 
-void SdlBackend::render(Scene&) {
-    SDL_SetRenderDrawColor(renderer_, 24, 18, 40, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+void SdlBackend::render(Scene& scene) {
+    // Bars outside the game's screen are black; the screen area is a viewport of its own.
+    SDL_RenderSetViewport(sdlRenderer_, nullptr);
+    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+    SDL_RenderClear(sdlRenderer_);
+    SDL_RenderSetViewport(sdlRenderer_, &area_);
+    renderer_->render(scene, area_.w, area_.h);
+    if (capture_) {
+        if (frame_ && (frame_->w != area_.w || frame_->h != area_.h)) {
+            SDL_FreeSurface(frame_);
+            frame_ = nullptr;
+        }
+        if (!frame_) frame_ = SDL_CreateRGBSurfaceWithFormat(0, area_.w, area_.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (frame_)
+            SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, frame_->pixels, frame_->pitch);
+    }
+    SDL_RenderPresent(sdlRenderer_);
 }
 
 bool SdlBackend::saveScreenshot(const std::string& path) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!sdlRenderer_) return false;
+    if (frame_) return IMG_SavePNG(frame_, path.c_str()) == 0;
+    // Not capturing: what the renderer still holds after the last present, best effort.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, area_.w, area_.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return false;
-    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+    bool ok = SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
               IMG_SavePNG(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
     return ok;

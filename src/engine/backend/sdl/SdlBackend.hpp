@@ -1,11 +1,18 @@
 #pragma once
-// The window back-end: a portrait SDL2 window with the software renderer (identical frames on
-// every video driver), real time, mouse and touch input.
+// The window back-end: a resizable portrait SDL2 window with the software renderer (identical
+// frames on every video driver), real time, mouse and touch input. The game sees a screen of the
+// configured proportions (9:16 by default) fitted into the window, with bars outside it; screen
+// pixels, touches and engine::Display all refer to that area.
 #include <SDL.h>
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
+#include "engine/UrlOpener.hpp"
 #include "engine/backend/Backend.hpp"
+#include "engine/render/Renderer.hpp"
 
 namespace engine {
 
@@ -20,11 +27,37 @@ public:
     std::string prefPath() override;
     bool isHeadless() const override { return false; }
 
+    // Keeps a copy of every rendered frame (before it is presented), so a screenshot is the last
+    // frame exactly. On when a screenshot was asked for on the command line.
+    void setCaptureFrames(bool on) { capture_ = on; }
+    // The last captured frame (ARGB8888, the game's screen area only), or nullptr.
+    const SDL_Surface* lastFrame() const { return frame_; }
+    // The game's screen area inside the window, drawable pixels, SDL orientation (origin top-left).
+    const SDL_Rect& screenArea() const { return area_; }
+    Renderer* renderer() { return renderer_.get(); }
+    SDL_Window* window() const { return window_; }
+
 private:
+    void updateLayout();
+    // Window coordinates of an event -> game screen pixels (origin bottom-left).
+    Vec2 toScreen(float windowX, float windowY) const;
+    int fingerFor(SDL_FingerID id, bool create);
+
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    SDL_Surface* frame_ = nullptr;
+    bool capture_ = false;
+    bool sdlStarted_ = false;
+    bool mouseDown_ = false;
+    bool urlHandlerInstalled_ = false;
+    UrlOpener::Handler previousUrlHandler_;
     Uint64 lastCounter_ = 0;
     int fps_ = 60;
+    float aspect_ = 9.0f / 16.0f; // width / height of the game's screen
+    SDL_Rect area_{0, 0, 0, 0};
+    float pointScaleX_ = 1, pointScaleY_ = 1; // drawable pixels per window point
+    std::map<SDL_FingerID, int> fingers_;     // SDL finger -> engine finger id (1, 2, ...)
 };
 
 } // namespace engine

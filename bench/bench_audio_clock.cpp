@@ -1,0 +1,125 @@
+// The smoothed audio clock against OpenAL's null output in real time: the frame loop runs at
+// 60 fps while the clock is polled every millisecond for 10 s. Counters: how far the clock is from
+// the device's latency-compensated position at the moments that position moves (after the first
+// 0.2 s), and how often it ran backwards (must be 0). Errors are in milliseconds of the clip, so
+// at pitch 1.2 the same lag in real time counts 1.2x.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/Scene.hpp"
+#include "engine/audio/AudioSource.hpp"
+#include "engine/audio/AudioSystem.hpp"
+#include "engine/audio/OpenALAudioDevice.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double RUN_SECONDS = 10.0;
+constexpr double SETTLE_SECONDS = 0.2;
+constexpr double FRAME = 1.0 / 60.0;
+bool g_ranBackwards = false; // makes the run fail, so CI notices
+
+std::shared_ptr<engine::AudioClip> makeClip(double seconds, int rate) {
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(seconds * rate) * 2);
+    for (std::size_t i = 0; i < pcm.size() / 2; ++i) {
+        const auto v = static_cast<std::int16_t>(6000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / rate));
+        pcm[2 * i] = pcm[2 * i + 1] = v;
+    }
+    return engine::AudioClip::fromPcm(std::move(pcm), rate, 2, "tone");
+}
+
+void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
+    // Chosen before the first OpenAL call of the process, as on a machine without a sound card.
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    engine::AudioSystem::setDefaultDeviceKind(engine::AudioSystem::DeviceKind::OpenAL);
+    const int rate = 44100;
+    for (auto _ : state) {
+        engine::Scene scene;
+        auto* device = dynamic_cast<engine::OpenALAudioDevice*>(&scene.service<engine::AudioSystem>().device());
+        if (!device) {
+            state.SkipWithError("no OpenAL device");
+            break;
+        }
+        auto& source = scene.createObject("music").add<engine::AudioSource>();
+        source.setClip(makeClip(RUN_SECONDS * pitch + 2.0, rate));
+        source.setPitch(pitch);
+        const int voice = source.voiceId();
+
+        const auto start = Clock::now();
+        auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+        source.play();
+        double nextFrame = FRAME, lastSmoothed = -1, lastDevice = std::nan("");
+        float lastFrameTime = -1;
+        std::int64_t backwards = 0, frameBackwards = 0, moves = 0, polls = 0;
+        double sumError = 0, sumSigned = 0, maxError = 0;
+        std::vector<std::pair<double, double>> steps; // (seconds, device clip seconds) at each move
+        for (int tick = 1;; ++tick) {
+            const double now = seconds();
+            if (now >= RUN_SECONDS) break;
+            if (now >= nextFrame) {
+                scene.time().beginFrame(static_cast<float>(now - scene.time().unscaledTime));
+                scene.stepServices(engine::FramePhase::Audio);
+                scene.startAndUpdateComponents();
+                if (source.time() < lastFrameTime) ++frameBackwards;
+                lastFrameTime = source.time();
+                while (nextFrame <= now) nextFrame += FRAME;
+            }
+            const double smoothed = device->smoothedSeconds(voice, std::max(now, scene.time().unscaledTime));
+            const double dev = device->devicePosition(voice) / rate;
+            ++polls;
+            if (smoothed < lastSmoothed) ++backwards;
+            lastSmoothed = smoothed;
+            if (dev != lastDevice) {
+                if (!std::isnan(lastDevice) && now > SETTLE_SECONDS) {
+                    const double error = std::abs(smoothed - dev) * 1000.0;
+                    sumError += error;
+                    sumSigned += (smoothed - dev) * 1000.0;
+                    maxError = std::max(maxError, error);
+                    ++moves;
+                    steps.emplace_back(now, dev);
+                }
+                lastDevice = dev;
+            }
+            std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * tick));
+        }
+        if (!source.isPlaying()) state.SkipWithError("the source stopped early");
+        if (backwards || frameBackwards) {
+            g_ranBackwards = true;
+            state.SkipWithError("the smoothed clock ran backwards");
+        }
+        state.counters["max_error_ms"] = maxError;
+        state.counters["mean_error_ms"] = moves ? sumError / static_cast<double>(moves) : 0.0;
+        // Positive: the clock runs ahead of the device on average.
+        state.counters["bias_ms"] = moves ? sumSigned / static_cast<double>(moves) : 0.0;
+        // How late the device's own steps come after the straight line through the earliest ones:
+        // no clock that runs straight can be closer to them than this on average.
+        double lead = -1e9, lateness = 0;
+        for (auto& [t, d] : steps) lead = std::max(lead, d - t * pitch);
+        for (auto& [t, d] : steps) lateness += (lead - (d - t * pitch)) * 1000.0;
+        state.counters["device_step_lateness_ms"] = steps.empty() ? 0.0 : lateness / static_cast<double>(steps.size());
+        state.counters["device_moves"] = static_cast<double>(moves);
+        state.counters["polls"] = static_cast<double>(polls);
+        state.counters["backwards"] = static_cast<double>(backwards + frameBackwards);
+        state.counters["clip_s"] = source.time();
+    }
+    engine::AudioSystem::setDefaultDeviceKind(engine::AudioSystem::DeviceKind::Virtual);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_AudioClockAgainstDevice, pitch_1_0, 1.0f)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AudioClockAgainstDevice, pitch_1_2, 1.2f)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_ranBackwards ? 1 : 0;
+}

@@ -1,0 +1,67 @@
+#include "engine/Resources.hpp"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "engine/Log.hpp"
+#include "engine/audio/AudioClip.hpp"
+#include "engine/timeline/Chart.hpp"
+
+namespace engine {
+
+namespace {
+
+std::mutex& rootMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& rootOverride() {
+    static std::string r;
+    return r;
+}
+
+std::string defaultRoot() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "resources";
+    return (exe.parent_path() / "resources").string();
+}
+
+} // namespace
+
+std::string Resources::root() {
+    std::lock_guard<std::mutex> lock(rootMutex());
+    if (rootOverride().empty()) rootOverride() = defaultRoot();
+    return rootOverride();
+}
+
+void Resources::setRoot(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(rootMutex());
+    rootOverride() = dir;
+}
+
+std::string Resources::path(const std::string& relative) {
+    return (std::filesystem::path(root()) / relative).string();
+}
+
+std::optional<Bytes> Resources::readAll(const std::string& relative) { return Files::readAll(path(relative)); }
+
+std::shared_ptr<Chart> Resources::loadChart(const std::string& chartPath) {
+    const std::filesystem::path file = path(chartPath + CHART_SUFFIX);
+    auto text = Files::readText(file.string());
+    if (!text) {
+        Log::warn("no built-in chart " + chartPath + " (" + file.string() + ")");
+        return nullptr;
+    }
+    const std::filesystem::path folder = file.parent_path();
+    std::string error;
+    auto chart = Chart::parse(
+        *text, [&](const std::string& audio) { return AudioClip::loadMp3File((folder / audio).string()); },
+        chartPath, &error);
+    if (!chart) Log::warn("cannot load built-in chart: " + error);
+    return chart;
+}
+
+} // namespace engine

@@ -1,0 +1,184 @@
+#include "engine/anim/SkeletonAnimationState.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Log.hpp"
+
+namespace engine {
+
+float TrackEntry::animationTime() const {
+    const float d = duration();
+    if (d <= 0) return 0.0f;
+    return loop ? std::fmod(trackTime, d) : std::min(trackTime, d);
+}
+
+SkeletonAnimationState::SkeletonAnimationState(std::shared_ptr<const SkeletonData> data) : data_(std::move(data)) {}
+
+void SkeletonAnimationState::setData(std::shared_ptr<const SkeletonData> data) {
+    data_ = std::move(data);
+    clearTracks();
+}
+
+bool SkeletonAnimationState::validTrack(int track, const std::string& what) const {
+    if (track >= 0 && track < MAX_TRACKS) return true;
+    Log::warn("skeleton: no track " + std::to_string(track) + " for " + what);
+    return false;
+}
+
+SkeletonAnimationState::Track& SkeletonAnimationState::trackAt(int track) {
+    if (tracks_.size() <= static_cast<std::size_t>(track)) tracks_.resize(static_cast<std::size_t>(track) + 1);
+    return tracks_[static_cast<std::size_t>(track)];
+}
+
+std::shared_ptr<TrackEntry> SkeletonAnimationState::makeEntry(int track, const std::string& name, bool loop) {
+    const SkeletonClip* clip = data_ ? data_->findAnimation(name) : nullptr;
+    if (!clip) {
+        Log::warn("skeleton " + (data_ ? data_->name : std::string("(none)")) + ": no animation " + name);
+        return nullptr;
+    }
+    auto e = std::make_shared<TrackEntry>();
+    e->animationName = name;
+    e->animation = clip;
+    e->track = track;
+    e->loop = loop;
+    return e;
+}
+
+TrackEntry* SkeletonAnimationState::setAnimation(int track, const std::string& name, bool loop) {
+    if (!validTrack(track, name)) return nullptr;
+    auto e = makeEntry(track, name, loop);
+    if (!e) return nullptr;
+    Track& t = trackAt(track);
+    t.current = e;
+    t.queue.clear();
+    return e.get();
+}
+
+TrackEntry* SkeletonAnimationState::addAnimation(int track, const std::string& name, bool loop, float delay) {
+    if (!validTrack(track, name)) return nullptr;
+    auto e = makeEntry(track, name, loop);
+    if (!e) return nullptr;
+    Track& t = trackAt(track);
+    const std::shared_ptr<TrackEntry>& last = t.queue.empty() ? t.current : t.queue.back();
+    if (!last) {
+        e->delay = std::max(delay, 0.0f);
+        t.current = e;
+        return e.get();
+    }
+    if (delay <= 0) {
+        const float d = last->duration();
+        if (last->loop && d > 0)
+            delay += d * (1.0f + std::floor(last->trackTime / d));
+        else
+            delay += std::max(d, last->trackTime);
+    }
+    e->delay = std::max(delay, 0.0f);
+    t.queue.push_back(e);
+    return e.get();
+}
+
+TrackEntry* SkeletonAnimationState::setEmptyAnimation(int track, float /*mixDuration*/) {
+    if (!validTrack(track, EMPTY_ANIMATION)) return nullptr;
+    auto e = std::make_shared<TrackEntry>();
+    e->animationName = EMPTY_ANIMATION;
+    e->animation = &empty_;
+    e->track = track;
+    Track& t = trackAt(track);
+    t.current = e;
+    t.queue.clear();
+    return e.get();
+}
+
+TrackEntry* SkeletonAnimationState::current(int track) const {
+    if (track < 0 || static_cast<std::size_t>(track) >= tracks_.size()) return nullptr;
+    return tracks_[static_cast<std::size_t>(track)].current.get();
+}
+
+void SkeletonAnimationState::clearTrack(int track) {
+    if (track < 0 || static_cast<std::size_t>(track) >= tracks_.size()) return;
+    tracks_[static_cast<std::size_t>(track)] = {};
+}
+
+void SkeletonAnimationState::clearTracks() {
+    for (Track& t : tracks_) t = {};
+}
+
+void SkeletonAnimationState::advance(TrackEntry& e, float before) {
+    const float d = e.duration();
+    bool ended;
+    if (e.loop && d > 0)
+        ended = std::floor(e.trackTime / d) > std::floor(before / d);
+    else
+        ended = !e.complete && e.trackTime >= d;
+    if (!ended) return;
+    e.complete = true;
+    // Keep the entry alive through its callbacks even if they replace it on its track.
+    for (Track& t : tracks_)
+        if (t.current.get() == &e) completed_.push_back(t.current);
+}
+
+void SkeletonAnimationState::update(float dt) {
+    const float delta0 = std::max(dt, 0.0f) * timeScale;
+    for (Track& t : tracks_) {
+        if (!t.current) continue;
+        float delta = delta0;
+        TrackEntry* e = t.current.get();
+        if (e->delay > 0) {
+            e->delay -= delta;
+            if (e->delay > 0) continue;
+            delta = -e->delay;
+            e->delay = 0;
+        }
+        const float before = e->trackTime;
+        e->trackTime += delta * e->timeScale;
+        advance(*e, before);
+        while (!t.queue.empty() && t.current->trackTime >= t.queue.front()->delay) {
+            std::shared_ptr<TrackEntry> next = t.queue.front();
+            t.queue.pop_front();
+            next->trackTime = (t.current->trackTime - next->delay) * next->timeScale;
+            next->delay = 0;
+            t.current = next;
+            advance(*next, 0.0f);
+        }
+    }
+    if (completed_.empty()) return;
+    std::vector<std::shared_ptr<TrackEntry>> fired;
+    fired.swap(completed_);
+    for (auto& e : fired) {
+        if (e->onComplete) e->onComplete(*e);
+        if (onComplete) onComplete(*e);
+    }
+    fired.clear();
+    if (completed_.empty()) completed_.swap(fired); // keep the capacity for the next frame
+}
+
+void SkeletonAnimationState::apply(std::vector<BoneLocal>& pose) const {
+    if (!data_) return;
+    for (const Track& t : tracks_) {
+        const TrackEntry* e = t.current.get();
+        if (!e || e->delay > 0 || !e->animation) continue;
+        const float time = e->animationTime();
+        for (const BoneTimeline& tl : e->animation->timelines) {
+            const std::size_t b = static_cast<std::size_t>(tl.bone);
+            if (b >= pose.size()) continue;
+            const BoneData& setup = data_->bones[b];
+            BoneLocal& p = pose[b];
+            float x = 0, y = 0;
+            tl.sample(time, x, y);
+            switch (tl.property) {
+            case BoneProperty::Rotate: p.rotation = setup.rotation + x; break;
+            case BoneProperty::Translate:
+                p.x = setup.x + x;
+                p.y = setup.y + y;
+                break;
+            case BoneProperty::Scale:
+                p.scaleX = setup.scaleX * x;
+                p.scaleY = setup.scaleY * y;
+                break;
+            }
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// Where audio sources play: a set of voices, each playing one clip. The virtual device (headless)
+// and the OpenAL device (window build) sit behind this interface, chosen at run time.
+//
+// Shared rules: positions are in sample frames of the voice's clip; a clip that plays to its end
+// stops the voice at position 0; a seek on a voice that is not playing takes effect at the next
+// play; play on a paused voice continues where it paused.
+#include <cstdint>
+#include <memory>
+
+#include "engine/audio/AudioClip.hpp"
+
+namespace engine {
+
+class AudioDevice {
+public:
+    enum class Kind { Virtual, OpenAL };
+
+    virtual ~AudioDevice() = default;
+    virtual Kind kind() const = 0;
+
+    virtual int createVoice() = 0;
+    virtual void destroyVoice(int voice) = 0;
+
+    // Stops the voice and puts it at position 0 of the new clip (nullptr: no clip).
+    virtual void setClip(int voice, std::shared_ptr<AudioClip> clip) = 0;
+    virtual void play(int voice) = 0;
+    virtual void pause(int voice) = 0;
+    virtual void stop(int voice) = 0;
+    virtual bool isPlaying(int voice) const = 0;
+    virtual bool isPaused(int voice) const = 0;
+
+    virtual void seek(int voice, std::int64_t sampleFrame) = 0;
+    // The voice's position as every update of the current frame sees it, in sample frames
+    // (fractional while playing).
+    virtual double position(int voice) const = 0;
+
+    virtual void setPitch(int voice, float pitch) = 0; // playback speed, >= 0
+    virtual void setGain(int voice, float gain) = 0;   // 0..1, mute already applied
+
+    // The audio step of a frame: `now` is the engine clock at the frame's start and `dt` the
+    // frame's duration, both in seconds.
+    virtual void step(double now, double dt) = 0;
+};
+
+} // namespace engine

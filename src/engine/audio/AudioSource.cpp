@@ -1,0 +1,94 @@
+#include "engine/audio/AudioSource.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Scene.hpp"
+#include "engine/audio/AudioDevice.hpp"
+#include "engine/audio/AudioSystem.hpp"
+
+namespace engine {
+
+void AudioSource::awake() {
+    device_ = &scene().service<AudioSystem>().device();
+    voice_ = device_->createVoice();
+    device_->setPitch(voice_, pitch_);
+    applyGain();
+}
+
+void AudioSource::onDestroy() {
+    if (device_) device_->destroyVoice(voice_);
+    device_ = nullptr;
+    voice_ = -1;
+}
+
+std::shared_ptr<AudioClip> AudioSource::clip() const { return clip_; }
+
+void AudioSource::setClip(std::shared_ptr<AudioClip> clip) {
+    clip_ = std::move(clip);
+    if (device_) device_->setClip(voice_, clip_);
+}
+
+float AudioSource::time() const {
+    if (!device_ || !clip_ || clip_->frequency() <= 0) return 0.0f;
+    return static_cast<float>(device_->position(voice_) / clip_->frequency());
+}
+
+void AudioSource::setTime(float seconds) {
+    if (!clip_) return;
+    setTimeSamples(std::llround(static_cast<double>(seconds) * clip_->frequency()));
+}
+
+std::int64_t AudioSource::timeSamples() const {
+    if (!device_ || !clip_) return 0;
+    return static_cast<std::int64_t>(std::floor(device_->position(voice_)));
+}
+
+void AudioSource::setTimeSamples(std::int64_t s) {
+    if (device_ && clip_) device_->seek(voice_, s);
+}
+
+float AudioSource::pitch() const { return pitch_; }
+
+void AudioSource::setPitch(float p) {
+    pitch_ = std::max(0.0f, p);
+    if (device_) device_->setPitch(voice_, pitch_);
+}
+
+float AudioSource::volume() const { return volume_; }
+
+void AudioSource::setVolume(float v) {
+    volume_ = std::max(0.0f, v);
+    applyGain();
+}
+
+bool AudioSource::mute() const { return mute_; }
+
+void AudioSource::setMute(bool m) {
+    mute_ = m;
+    applyGain();
+}
+
+void AudioSource::applyGain() {
+    if (device_) device_->setGain(voice_, mute_ ? 0.0f : std::min(volume_, 1.0f));
+}
+
+void AudioSource::play() {
+    if (device_ && clip_) device_->play(voice_);
+}
+
+void AudioSource::pause() {
+    if (device_) device_->pause(voice_);
+}
+
+void AudioSource::unPause() {
+    if (device_ && device_->isPaused(voice_)) device_->play(voice_);
+}
+
+void AudioSource::stop() {
+    if (device_) device_->stop(voice_);
+}
+
+bool AudioSource::isPlaying() const { return device_ && device_->isPlaying(voice_); }
+
+} // namespace engine

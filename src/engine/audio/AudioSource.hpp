@@ -1,0 +1,55 @@
+#pragma once
+// Plays one clip. A clip that plays to its end stops and its time goes back to 0; a time set
+// while paused or stopped takes effect at the next play. While playing, time() is a smoothed
+// clock (see OpenALAudioDevice) so positions never run backwards or jitter by a mixer period.
+#include <cstdint>
+#include <memory>
+
+#include "engine/Component.hpp"
+#include "engine/audio/AudioClip.hpp"
+
+namespace engine {
+
+class AudioDevice;
+
+class AudioSource : public Component {
+public:
+    void awake() override;
+    void onDestroy() override;
+
+    std::shared_ptr<AudioClip> clip() const;
+    void setClip(std::shared_ptr<AudioClip> clip); // stops the source
+
+    float time() const;                   // seconds
+    void setTime(float seconds);
+    std::int64_t timeSamples() const;     // sample frames
+    void setTimeSamples(std::int64_t s);
+
+    float pitch() const;                  // playback speed; 1 = normal
+    void setPitch(float p);
+    float volume() const;                 // 0..1 (values above 1 are kept but output is capped)
+    void setVolume(float v);
+    bool mute() const;
+    void setMute(bool m);
+
+    void play();     // from the current time (or the start after a stop)
+    void pause();
+    void unPause();
+    void stop();     // time back to 0
+    bool isPlaying() const;
+
+    // The device-side voice behind this source (implementation detail of the audio devices).
+    int voiceId() const { return voice_; }
+
+private:
+    void applyGain();
+
+    AudioDevice* device_ = nullptr; // the scene's AudioSystem device; null after onDestroy
+    int voice_ = -1;
+    std::shared_ptr<AudioClip> clip_;
+    float pitch_ = 1;
+    float volume_ = 1;
+    bool mute_ = false;
+};
+
+} // namespace engine

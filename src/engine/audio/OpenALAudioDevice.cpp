@@ -1,0 +1,391 @@
+#include "engine/audio/OpenALAudioDevice.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/Log.hpp"
+
+namespace engine {
+namespace {
+
+// OpenAL Soft picks its driver once, at the first alc call, and never tries another when that
+// driver's device fails to open (ALSA on a machine without a sound card). So the default device is
+// tried in a child process first, and the null driver chosen for this process when it fails.
+void chooseDriverOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (std::getenv("ALSOFT_DRIVERS")) return; // the user's choice stands
+        const pid_t child = fork();
+        if (child == 0) {
+            const int devNull = ::open("/dev/null", O_WRONLY);
+            if (devNull >= 0) dup2(devNull, STDERR_FILENO); // ALSA complains loudly about missing cards
+            ALCdevice* d = alcOpenDevice(nullptr);
+            const bool ok = d != nullptr;
+            if (d) alcCloseDevice(d);
+            _exit(ok ? 0 : 1);
+        }
+        bool defaultWorks = false;
+        if (child > 0) {
+            int status = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            for (;;) {
+                const pid_t r = waitpid(child, &status, WNOHANG);
+                if (r == child) {
+                    defaultWorks = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                    break;
+                }
+                if (r < 0 || std::chrono::steady_clock::now() > deadline) {
+                    kill(child, SIGKILL);
+                    waitpid(child, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        if (!defaultWorks) {
+            Log::info("no default audio output opens; using OpenAL's null output");
+            setenv("ALSOFT_DRIVERS", "null", 0);
+        }
+    });
+}
+
+bool alFailed(const char* what) {
+    const ALenum e = alGetError();
+    if (e == AL_NO_ERROR) return false;
+    Log::warn(std::string("OpenAL ") + what + " failed: " + std::to_string(e));
+    return true;
+}
+
+} // namespace
+
+struct OpenALAudioDevice::Context {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    LPALGETSOURCEI64VSOFT getSourcei64 = nullptr; // AL_SOFT_source_latency, when present
+    double period = 1024.0 / 44100.0;              // mixer period, seconds
+    struct Upload {
+        std::weak_ptr<AudioClip> clip;
+        ALuint buffer = 0;
+        int users = 0;
+    };
+    std::map<const AudioClip*, Upload> uploads; // one AL buffer per clip, shared by its voices
+
+    ~Context() {
+        for (auto& [clip, up] : uploads) alDeleteBuffers(1, &up.buffer);
+        alcMakeContextCurrent(nullptr);
+        if (context) alcDestroyContext(context);
+        if (device) alcCloseDevice(device);
+    }
+
+    static std::shared_ptr<Context> shared() {
+        static std::weak_ptr<Context> current;
+        if (auto c = current.lock()) return c;
+        chooseDriverOnce();
+        auto c = std::make_shared<Context>();
+        c->device = alcOpenDevice(nullptr);
+        if (!c->device) {
+            Log::error("cannot open an OpenAL device");
+            return nullptr;
+        }
+        c->context = alcCreateContext(c->device, nullptr);
+        if (!c->context || !alcMakeContextCurrent(c->context)) {
+            Log::error("cannot create an OpenAL context");
+            return nullptr;
+        }
+        if (alIsExtensionPresent("AL_SOFT_source_latency"))
+            c->getSourcei64 = reinterpret_cast<LPALGETSOURCEI64VSOFT>(alGetProcAddress("alGetSourcei64vSOFT"));
+        ALCint refresh = 0;
+        alcGetIntegerv(c->device, ALC_REFRESH, 1, &refresh);
+        if (refresh > 0) c->period = 1.0 / refresh;
+        current = c;
+        return c;
+    }
+
+    // The AL buffer holding a clip's PCM; a clip whose audio data was unloaded plays silence of
+    // its length. 0 when the clip cannot be played.
+    ALuint acquire(const std::shared_ptr<AudioClip>& clip) {
+        auto it = uploads.find(clip.get());
+        if (it != uploads.end() && it->second.clip.lock() == clip) {
+            ++it->second.users;
+            return it->second.buffer;
+        }
+        if (it != uploads.end()) { // a freed clip's address reused: its buffer is stale
+            alDeleteBuffers(1, &it->second.buffer);
+            uploads.erase(it);
+        }
+        if (clip->channels() != 1 && clip->channels() != 2) {
+            Log::warn("cannot play " + clip->name() + ": " + std::to_string(clip->channels()) + " channels");
+            return 0;
+        }
+        if (clip->samples() <= 0) return 0;
+        const ALenum format = clip->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+        std::vector<std::int16_t> silence;
+        const std::vector<std::int16_t>* pcm = &clip->pcm();
+        if (pcm->empty()) {
+            silence.assign(static_cast<std::size_t>(clip->samples()) * clip->channels(), 0);
+            pcm = &silence;
+        }
+        ALuint buffer = 0;
+        alGetError();
+        alGenBuffers(1, &buffer);
+        alBufferData(buffer, format, pcm->data(), static_cast<ALsizei>(pcm->size() * sizeof(std::int16_t)),
+                     clip->frequency());
+        if (alFailed("buffer upload")) {
+            alDeleteBuffers(1, &buffer);
+            return 0;
+        }
+        uploads[clip.get()] = Upload{clip, buffer, 1};
+        return buffer;
+    }
+
+    void release(ALuint buffer) {
+        for (auto it = uploads.begin(); it != uploads.end(); ++it)
+            if (it->second.buffer == buffer) {
+                if (--it->second.users <= 0) {
+                    alDeleteBuffers(1, &it->second.buffer);
+                    uploads.erase(it);
+                }
+                return;
+            }
+    }
+};
+
+std::unique_ptr<OpenALAudioDevice> OpenALAudioDevice::open(std::function<double()> now) {
+    auto context = Context::shared();
+    if (!context) return nullptr;
+    return std::unique_ptr<OpenALAudioDevice>(new OpenALAudioDevice(std::move(context), std::move(now)));
+}
+
+OpenALAudioDevice::OpenALAudioDevice(std::shared_ptr<Context> context, std::function<double()> now)
+    : context_(std::move(context)), now_(std::move(now)) {}
+
+OpenALAudioDevice::~OpenALAudioDevice() {
+    for (std::size_t i = 0; i < voices_.size(); ++i)
+        if (voices_[i].used) destroyVoice(static_cast<int>(i));
+}
+
+std::string OpenALAudioDevice::deviceName() const {
+    const ALCchar* name = alcGetString(context_->device, ALC_DEVICE_SPECIFIER);
+    return name ? name : "";
+}
+
+double OpenALAudioDevice::mixerPeriodSeconds() const { return context_->period; }
+
+int OpenALAudioDevice::createVoice() {
+    std::size_t i = 0;
+    while (i < voices_.size() && voices_[i].used) ++i;
+    if (i == voices_.size()) voices_.emplace_back();
+    Voice& v = voices_[i];
+    v = Voice{};
+    v.used = true;
+    alGetError();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (!alFailed("source creation")) {
+        v.source = source;
+        // Music and interface sounds are not placed in space.
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    }
+    return static_cast<int>(i);
+}
+
+void OpenALAudioDevice::destroyVoice(int voice) {
+    Voice* v = find(voice);
+    if (!v) return;
+    if (v->source) {
+        alSourceStop(v->source);
+        alSourcei(v->source, AL_BUFFER, 0);
+        alDeleteSources(1, &v->source);
+    }
+    releaseBuffer(*v);
+    *v = Voice{};
+}
+
+OpenALAudioDevice::Voice* OpenALAudioDevice::find(int voice) {
+    if (voice < 0 || static_cast<std::size_t>(voice) >= voices_.size() || !voices_[voice].used) return nullptr;
+    return &voices_[voice];
+}
+
+const OpenALAudioDevice::Voice* OpenALAudioDevice::find(int voice) const {
+    return const_cast<OpenALAudioDevice*>(this)->find(voice);
+}
+
+double OpenALAudioDevice::nominalRate(const Voice& v) const {
+    return v.clip ? static_cast<double>(v.pitch) * v.clip->frequency() : 0.0;
+}
+
+double OpenALAudioDevice::clamp(const Voice& v, double samples) const {
+    const double end = v.clip ? static_cast<double>(v.clip->samples()) : 0.0;
+    return std::clamp(samples, 0.0, end);
+}
+
+void OpenALAudioDevice::releaseBuffer(Voice& v) {
+    if (v.buffer) context_->release(v.buffer);
+    v.buffer = 0;
+}
+
+void OpenALAudioDevice::setClip(int voice, std::shared_ptr<AudioClip> clip) {
+    Voice* v = find(voice);
+    if (!v) return;
+    if (v->source) {
+        alSourceStop(v->source);
+        alSourcei(v->source, AL_BUFFER, 0);
+    }
+    releaseBuffer(*v);
+    v->clip = std::move(clip);
+    v->state = State::Stopped;
+    v->position = 0;
+    if (v->clip && v->source) {
+        v->buffer = context_->acquire(v->clip);
+        if (v->buffer) alSourcei(v->source, AL_BUFFER, static_cast<ALint>(v->buffer));
+    }
+}
+
+void OpenALAudioDevice::snap(Voice& v, double samples) {
+    v.clock.setStepSeconds(context_->period);
+    v.clock.snap(now_(), samples, nominalRate(v));
+}
+
+void OpenALAudioDevice::play(int voice) {
+    Voice* v = find(voice);
+    if (!v || !v->clip || v->state == State::Playing) return;
+    if (v->position >= static_cast<double>(v->clip->samples())) v->position = 0;
+    if (v->source && v->buffer) {
+        // Also right for a paused source: position holds where it paused unless a seek moved it.
+        alSourcei(v->source, AL_SAMPLE_OFFSET, static_cast<ALint>(v->position));
+        alSourcePlay(v->source);
+    }
+    v->state = State::Playing;
+    snap(*v, v->position);
+}
+
+void OpenALAudioDevice::pause(int voice) {
+    Voice* v = find(voice);
+    if (!v || v->state != State::Playing) return;
+    double pos = clamp(*v, v->clock.at(now_()));
+    if (v->source && v->buffer) {
+        alSourcePause(v->source);
+        ALint st = AL_STOPPED;
+        alGetSourcei(v->source, AL_SOURCE_STATE, &st);
+        if (st != AL_PAUSED) { // it reached the end just before
+            v->state = State::Stopped;
+            v->position = 0;
+            return;
+        }
+        // The source resumes where the mixer left it, so that is the paused time.
+        ALint offset = 0;
+        alGetSourcei(v->source, AL_SAMPLE_OFFSET, &offset);
+        pos = offset;
+    }
+    v->state = State::Paused;
+    v->position = pos;
+}
+
+void OpenALAudioDevice::stop(int voice) {
+    Voice* v = find(voice);
+    if (!v) return;
+    if (v->source) alSourceStop(v->source);
+    v->state = State::Stopped;
+    v->position = 0;
+}
+
+bool OpenALAudioDevice::isPlaying(int voice) const {
+    const Voice* v = find(voice);
+    return v && v->state == State::Playing;
+}
+
+bool OpenALAudioDevice::isPaused(int voice) const {
+    const Voice* v = find(voice);
+    return v && v->state == State::Paused;
+}
+
+void OpenALAudioDevice::seek(int voice, std::int64_t sampleFrame) {
+    Voice* v = find(voice);
+    if (!v || !v->clip) return;
+    const double pos = clamp(*v, static_cast<double>(sampleFrame));
+    if (v->state != State::Playing) {
+        v->position = pos;
+        return;
+    }
+    if (v->source && v->buffer) alSourcei(v->source, AL_SAMPLE_OFFSET, static_cast<ALint>(pos));
+    snap(*v, pos);
+}
+
+double OpenALAudioDevice::position(int voice) const {
+    const Voice* v = find(voice);
+    if (!v) return 0.0;
+    if (v->state != State::Playing) return v->position;
+    return clamp(*v, v->clock.at(now_()));
+}
+
+double OpenALAudioDevice::smoothedSeconds(int voice, double nowSeconds) const {
+    const Voice* v = find(voice);
+    if (!v || !v->clip || v->clip->frequency() <= 0) return 0.0;
+    const double samples = v->state == State::Playing ? clamp(*v, v->clock.at(nowSeconds)) : v->position;
+    return samples / v->clip->frequency();
+}
+
+void OpenALAudioDevice::setPitch(int voice, float pitch) {
+    Voice* v = find(voice);
+    if (!v) return;
+    pitch = std::max(0.0f, pitch);
+    v->pitch = pitch;
+    if (v->state == State::Playing) v->clock.setRate(now_(), nominalRate(*v));
+    if (v->source) alSourcef(v->source, AL_PITCH, pitch);
+}
+
+void OpenALAudioDevice::setGain(int voice, float gain) {
+    Voice* v = find(voice);
+    if (!v) return;
+    v->gain = std::clamp(gain, 0.0f, 1.0f);
+    if (v->source) alSourcef(v->source, AL_GAIN, v->gain);
+}
+
+double OpenALAudioDevice::devicePosition(int voice) const {
+    const Voice* v = find(voice);
+    return v ? readDevice(*v) : 0.0;
+}
+
+double OpenALAudioDevice::readDevice(const Voice& v) const {
+    if (!v.source || !v.clip) return 0.0;
+    if (context_->getSourcei64) {
+        ALint64SOFT values[2] = {0, 0}; // offset in 32.32 fixed point, latency in nanoseconds
+        context_->getSourcei64(v.source, AL_SAMPLE_OFFSET_LATENCY_SOFT, values);
+        const double offset = static_cast<double>(values[0]) / 4294967296.0;
+        // The queued output still to be heard covers latency x pitch of the clip.
+        return offset - static_cast<double>(values[1]) * 1e-9 * nominalRate(v);
+    }
+    ALint offset = 0;
+    alGetSourcei(v.source, AL_SAMPLE_OFFSET, &offset);
+    return offset;
+}
+
+void OpenALAudioDevice::step(double now, double dt) {
+    for (Voice& v : voices_) {
+        if (!v.used || v.state != State::Playing || !v.clip) continue;
+        ALint st = AL_STOPPED;
+        if (v.source && v.buffer) alGetSourcei(v.source, AL_SOURCE_STATE, &st);
+        if (st != AL_PLAYING) { // played to its end
+            v.state = State::Stopped;
+            v.position = 0;
+            continue;
+        }
+        v.clock.update(now, dt, readDevice(v));
+    }
+}
+
+} // namespace engine

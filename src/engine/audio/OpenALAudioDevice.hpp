@@ -1,0 +1,86 @@
+#pragma once
+// The window build's audio device: OpenAL Soft, one AL source per voice.
+//
+// OpenAL moves a source's offset in whole mixer periods (about 23 ms), so a position read
+// straight from it jitters by a period. While a voice plays, position() is a smoothed clock
+// instead: it runs on the engine clock x pitch, is pulled a fraction of its error each frame
+// toward the latency-compensated device position, never runs backwards, and snaps on play,
+// pause and seek (see SmoothedClock).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioDevice.hpp"
+#include "engine/audio/SmoothedClock.hpp"
+
+namespace engine {
+
+class OpenALAudioDevice : public AudioDevice {
+public:
+    // `now` gives the engine clock in seconds. Opens the process's OpenAL device (shared by every
+    // OpenALAudioDevice alive); falls back to OpenAL's null driver on machines without a sound
+    // card. nullptr, with a log line, when no device opens at all.
+    static std::unique_ptr<OpenALAudioDevice> open(std::function<double()> now);
+    ~OpenALAudioDevice() override;
+
+    Kind kind() const override { return Kind::OpenAL; }
+
+    int createVoice() override;
+    void destroyVoice(int voice) override;
+
+    void setClip(int voice, std::shared_ptr<AudioClip> clip) override;
+    void play(int voice) override;
+    void pause(int voice) override;
+    void stop(int voice) override;
+    bool isPlaying(int voice) const override;
+    bool isPaused(int voice) const override;
+
+    void seek(int voice, std::int64_t sampleFrame) override;
+    double position(int voice) const override;
+
+    void setPitch(int voice, float pitch) override;
+    void setGain(int voice, float gain) override;
+
+    void step(double now, double dt) override;
+
+    // The smoothed clock at any engine time `nowSeconds` at or after the last step (for polling
+    // between frames), in seconds of the clip; the frozen position when not playing.
+    double smoothedSeconds(int voice, double nowSeconds) const;
+    // What the device reports right now, latency-compensated (the sample being heard), in sample
+    // frames; may lie before the play position just after a play.
+    double devicePosition(int voice) const;
+    std::string deviceName() const;
+    double mixerPeriodSeconds() const;
+
+    struct Context; // the shared ALC device and context, and the clip buffers uploaded to it
+
+private:
+    OpenALAudioDevice(std::shared_ptr<Context> context, std::function<double()> now);
+
+    enum class State { Stopped, Playing, Paused };
+    struct Voice {
+        bool used = false;
+        unsigned source = 0; // AL source name
+        std::shared_ptr<AudioClip> clip;
+        unsigned buffer = 0;
+        State state = State::Stopped;
+        double position = 0; // sample frames while not playing (where the next play starts)
+        float pitch = 1;
+        float gain = 1;
+        SmoothedClock clock; // while playing
+    };
+    Voice* find(int voice);
+    const Voice* find(int voice) const;
+    double nominalRate(const Voice& v) const; // clip sample frames per engine second
+    double clamp(const Voice& v, double samples) const;
+    double readDevice(const Voice& v) const;
+    void snap(Voice& v, double samples);
+    void releaseBuffer(Voice& v);
+
+    std::shared_ptr<Context> context_;
+    std::function<double()> now_;
+    std::vector<Voice> voices_;
+};
+
+} // namespace engine

@@ -1,0 +1,67 @@
+#include "engine/audio/SmoothedClock.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace engine {
+namespace {
+
+// Share of the error corrected at each frame: small enough that a mixer period's jitter does not
+// show, large enough to settle within a few tenths of a second.
+constexpr double CORRECTION_GAIN = 0.15;
+// Device readings older than this no longer pull the clock (seconds).
+constexpr double READING_WINDOW = 0.5;
+// A frame is never taken as shorter than this when the snap limit is worked out (seconds).
+constexpr double MIN_FRAME = 1.0 / 240.0;
+
+} // namespace
+
+void SmoothedClock::snap(double now, double position, double rate) {
+    base_ = position;
+    baseTime_ = now;
+    rate_ = rate;
+    slope_ = rate;
+    readings_.clear();
+}
+
+void SmoothedClock::setRate(double now, double rate) {
+    base_ = at(now);
+    baseTime_ = now;
+    rate_ = rate;
+    slope_ = rate;
+    // Readings taken at the old rate would be carried forward wrongly.
+    readings_.clear();
+}
+
+void SmoothedClock::update(double now, double dt, double devicePosition) {
+    readings_.emplace_back(now, devicePosition);
+    while (readings_.front().first < now - READING_WINDOW) readings_.pop_front();
+    // Each reading, carried forward at the nominal rate, is a lower bound of where the device is: its
+    // position only jumps forward at a mix and then stands still for a period. The highest bound is
+    // the best estimate, so the clock follows the device's steps rather than their average.
+    double device = -std::numeric_limits<double>::infinity();
+    for (auto& [t, d] : readings_) device = std::max(device, d + rate_ * (now - t));
+    const double frame = std::max(dt, MIN_FRAME);
+    if (device - devicePosition > rate_ * (stepSeconds_ + 2.0 * frame)) {
+        // The device stood still for longer than a step (a stall) or went back: what it did
+        // before no longer says where it is.
+        readings_.clear();
+        readings_.emplace_back(now, devicePosition);
+        device = devicePosition;
+    }
+    const double predicted = at(now);
+    const double error = device - predicted;
+    const double limit = 2.0 * frame * rate_;
+    base_ = predicted;
+    baseTime_ = now;
+    if (error > limit) {
+        base_ = device; // far behind: catch up at once
+        slope_ = rate_;
+    } else if (error < -limit) {
+        slope_ = 0.0; // far ahead: wait for the device rather than run backwards
+    } else {
+        slope_ = std::max(0.0, rate_ + CORRECTION_GAIN * error / frame);
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,115 @@
+#pragma once
+// The draw pass of the window back-end. Each frame it walks the active objects, draws the world
+// renderables through every enabled camera in depth order, then the canvases on top, batching
+// triangles for SDL_RenderGeometry on the software renderer (identical frames on every video
+// driver). Buffers are kept between frames, so a steady scene draws without allocating.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/Math.hpp"
+#include "engine/Transform.hpp"
+#include "engine/render/ShapeMesh.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct _TTF_Font;
+
+namespace engine {
+
+class Camera;
+class Canvas;
+class Object;
+class Renderable;
+class Scene;
+
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* sdl);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws `scene` into the renderer's current viewport, a screen of `width` x `height` pixels.
+    void render(Scene& scene, int width, int height);
+
+    // --- for renderables ---
+    // Scratch meshes, cleared: a renderable builds its triangles here and hands them to drawMesh.
+    ShapeMesh& mesh(int slot = 0);
+    void drawMesh(const ShapeMesh& mesh, const Affine2& toPixels);
+    // Draws `texture` stretched over the quad `corners` (local units, counter-clockwise from the
+    // lower left), tinted by `color`.
+    void drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color);
+    // A soft disc of `color` filling `box` (local units): full colour at the centre, its alpha
+    // falling smoothly to 0 at the rim. Drawn from a texture made once per colour.
+    void drawGlow(const Rect& box, const Affine2& toPixels, Color color);
+    SDL_Texture* glowTexture(Color tint);
+    // Screen pixels per local unit under `m` (the square root of its area scale).
+    static float pixelScale(const Affine2& m);
+
+    // The UI font (TAMBERLIT_FONT, or its bold face) at `pixelSize`, with an outline of
+    // `outlinePixels`; opened once and kept. nullptr when the font cannot be opened.
+    _TTF_Font* font(int pixelSize, bool bold, int outlinePixels = 0);
+    SDL_Renderer* sdl() const { return sdl_; }
+    // Every renderer gets its own generation. A texture is only valid with the renderer that made
+    // it, and SDL frees it with that renderer, so a texture of a dead generation is never touched.
+    std::uint64_t generation() const { return generation_; }
+    static bool isAlive(std::uint64_t generation);
+
+    struct Stats {
+        int drawCalls = 0;
+        int triangles = 0;
+        int renderables = 0;
+    };
+    const Stats& stats() const { return stats_; }
+
+private:
+    struct WorldItem {
+        Renderable* renderable;
+        int sortingLayer, sortingOrder, sequence;
+    };
+    struct CanvasItem {
+        Canvas* canvas;
+        int sequence;
+    };
+    struct CameraItem {
+        Camera* camera;
+        int sequence;
+    };
+    struct Vertex {
+        float x, y;
+        std::uint8_t r, g, b, a;
+        float u, v;
+    };
+    struct Fonts;
+
+    void collect(Object& object, int& sequence);
+    void drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
+                bool isCanvasRoot);
+    void flush();
+    void setTexture(SDL_Texture* texture);
+
+    SDL_Renderer* sdl_;
+    std::uint64_t generation_;
+    int width_ = 0, height_ = 0; // pixels of the screen being drawn
+    std::vector<CameraItem> cameras_;
+    std::vector<WorldItem> world_;
+    std::vector<CanvasItem> canvases_;
+    std::vector<ShapeMesh> meshes_;
+    std::vector<Vertex> vertices_;
+    std::vector<int> indices_;
+    SDL_Texture* texture_ = nullptr;
+    bool blend_ = true;      // untextured triangles of the pending batch are blended
+    std::vector<int> remap_; // mesh vertex -> batch vertex, for the mesh being added
+    struct GlowEntry {
+        std::uint32_t key; // RGBA8 of the baked colour
+        SDL_Texture* texture;
+        std::uint64_t lastUse;
+    };
+    std::vector<GlowEntry> glows_;
+    std::uint64_t glowClock_ = 0;
+    std::unique_ptr<Fonts> fonts_;
+    Stats stats_;
+};
+
+} // namespace engine

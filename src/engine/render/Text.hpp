@@ -1,0 +1,55 @@
+#pragma once
+// A line (or lines) of text in the UI font (SDL2_ttf, DejaVu Sans). The text is rasterised to a
+// texture only when its string, size, weight, wrapping or outline change; colour and alpha are
+// applied when drawing, so fades and colour changes cost nothing. On a canvas it is aligned in
+// its RectTransform's rect; in the world around its object's origin.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/Math.hpp"
+#include "engine/render/Renderable.hpp"
+#include "engine/render/Tintable.hpp"
+
+namespace engine {
+
+enum class TextAlign { Left, Center, Right };
+enum class TextVerticalAlign { Top, Middle, Bottom };
+
+class Text : public Renderable, public Tintable {
+public:
+    std::string text;
+    float fontSize = 48.0f; // local units (canvas units on a canvas, world units in the world)
+    Color color;
+    TextAlign alignment = TextAlign::Center;
+    TextVerticalAlign verticalAlignment = TextVerticalAlign::Middle;
+    bool bold = false;
+    bool wrap = false;         // break lines at the rect's width (newlines always break)
+    float outlineWidth = 0.0f; // local units; 0: no outline
+    Color outlineColor{0, 0, 0, 1};
+    bool shadow = false;
+    Vec2 shadowOffset{4.0f, -4.0f}; // local units
+    Color shadowColor{0, 0, 0, 0.5f};
+
+    Text();
+    explicit Text(std::string s, float size = 48.0f, Color c = {});
+    ~Text() override;
+
+    float alpha() const override { return color.a; }
+    void setAlpha(float a) override { color.a = a; }
+
+    // How many times this text has been rasterised (for tests of the cache).
+    int rasterCount() const { return rasterCount_; }
+    // Size of the last rasterised text, local units; zero before the first draw.
+    Vec2 renderedSize() const { return renderedSize_; }
+
+    void draw(Renderer& renderer, const DrawSpace& space) override;
+
+private:
+    struct Raster;
+    std::unique_ptr<Raster> raster_;
+    int rasterCount_ = 0;
+    Vec2 renderedSize_;
+};
+
+} // namespace engine

@@ -1,0 +1,18 @@
+#pragma once
+// What the music timeline needs from the gameplay controller: whether a tile is free, and where
+// to put the next note. InGameController implements it; the timeline holds only this view of it.
+class NotePlacementTarget {
+public:
+    virtual ~NotePlacementTarget() = default;
+
+    // True while at least one pooled tile is free.
+    virtual bool CanCreateEvent() = 0;
+    // Distances of the next note and of the two previous ones (-10000: no neighbour known).
+    virtual void computeYOfNextNotesAnd2PreviousNotes(float y, float y1, float y2) = 0;
+    // distance: twice the audio seconds from the scheduling clock to the note; sample: its start.
+    virtual void InitilizeSimpleNote(float distance, float sample, int payload) = 0;
+    // scaleY: the hold's length in tile heights (8 per audio second at note speed 2).
+    virtual void InitilizeLongNote(float distance, float scaleY, float sample, int payload) = 0;
+    // True while the run is being played (not paused, not over).
+    virtual bool isPlaying() = 0;
+};

@@ -1,0 +1,121 @@
+// Audio sources on OpenAL (the null output on machines without a sound card), in real time.
+// Sources are muted so a machine with speakers stays quiet.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "AudioFixtures.hpp"
+#include "engine/Scene.hpp"
+#include "engine/audio/AudioSource.hpp"
+#include "engine/audio/AudioSystem.hpp"
+#include "engine/audio/OpenALAudioDevice.hpp"
+
+using namespace engine;
+
+namespace {
+
+// Chooses OpenAL for the scenes made while it lives; first member, so it acts before the scene's.
+struct UseOpenAL {
+    UseOpenAL() { AudioSystem::setDefaultDeviceKind(AudioSystem::DeviceKind::OpenAL); }
+    ~UseOpenAL() { AudioSystem::setDefaultDeviceKind(AudioSystem::DeviceKind::Virtual); }
+};
+
+struct OpenALRig {
+    UseOpenAL useOpenAL;
+    Scene scene;
+    AudioSource& source = scene.createObject("music").add<AudioSource>();
+    OpenALAudioDevice* device = dynamic_cast<OpenALAudioDevice*>(&scene.service<AudioSystem>().device());
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    float lowest = 0; // the smallest time() seen since the last reset
+    int backwards = 0;
+
+    void useClip(double seconds) {
+        source.setClip(AudioClip::fromPcm(audiofixtures::makeSignal(44100, 2, seconds), 44100, 2, "signal"));
+        source.setMute(true);
+    }
+    // Runs real-time frames at about 60 fps for `seconds` (or until the source stops).
+    void run(double seconds, bool untilStopped = false) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        float previous = source.time();
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+            const auto now = std::chrono::steady_clock::now();
+            scene.time().beginFrame(std::chrono::duration<float>(now - last).count());
+            last = now;
+            scene.stepServices(FramePhase::Audio);
+            scene.startAndUpdateComponents();
+            if (source.isPlaying() && source.time() < previous) ++backwards;
+            previous = source.time();
+            if (untilStopped && !source.isPlaying()) return;
+        }
+    }
+};
+
+#define REQUIRE_OPENAL(rig) \
+    if (!(rig).device) GTEST_SKIP() << "no OpenAL output on this machine"
+
+} // namespace
+
+TEST(AudioOpenAL, ClipPlayedToTheEndStopsAtTimeZero) {
+    OpenALRig rig;
+    REQUIRE_OPENAL(rig);
+    rig.useClip(0.3);
+    const auto start = std::chrono::steady_clock::now();
+    rig.source.play();
+    rig.run(0.15);
+    EXPECT_TRUE(rig.source.isPlaying());
+    EXPECT_GT(rig.source.time(), 0.0f);
+    rig.run(3.0, true);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(rig.source.isPlaying());
+    EXPECT_EQ(rig.source.time(), 0.0f);
+    EXPECT_EQ(rig.source.timeSamples(), 0);
+    EXPECT_GE(took, 0.28); // it did play in real time
+    EXPECT_EQ(rig.backwards, 0);
+}
+
+TEST(AudioOpenAL, SeekWhileStoppedAppliesAtPlayAndPauseHoldsThePosition) {
+    OpenALRig rig;
+    REQUIRE_OPENAL(rig);
+    rig.useClip(5.0);
+    rig.source.setTime(2.0f);
+    rig.run(0.1);
+    EXPECT_FLOAT_EQ(rig.source.time(), 2.0f);
+    rig.source.play();
+    EXPECT_FLOAT_EQ(rig.source.time(), 2.0f); // the clock snaps to the play position
+    rig.run(0.4);
+    const float playing = rig.source.time();
+    EXPECT_GT(playing, 2.15f);
+    EXPECT_LT(playing, 2.6f);
+    EXPECT_GT(rig.device->devicePosition(rig.source.voiceId()), 2.0 * 44100);
+
+    rig.source.pause();
+    EXPECT_FALSE(rig.source.isPlaying());
+    const float paused = rig.source.time();
+    EXPECT_NEAR(paused, playing, 0.1f); // the mixer's position, at most a couple of periods on
+    rig.run(0.3);
+    EXPECT_FLOAT_EQ(rig.source.time(), paused);
+    rig.source.unPause();
+    rig.run(0.3);
+    EXPECT_GT(rig.source.time(), paused + 0.1f);
+    EXPECT_EQ(rig.backwards, 0);
+
+    rig.source.stop();
+    EXPECT_EQ(rig.source.time(), 0.0f);
+}
+
+TEST(AudioOpenAL, PitchSpeedsTheClockUp) {
+    OpenALRig rig;
+    REQUIRE_OPENAL(rig);
+    rig.useClip(5.0);
+    rig.source.setPitch(1.2f);
+    rig.source.play();
+    rig.run(0.3); // let the clock settle on the device
+    const float from = rig.source.time();
+    const double t0 = rig.scene.time().unscaledTime;
+    rig.run(1.0);
+    const double rate = (rig.source.time() - from) / (rig.scene.time().unscaledTime - t0);
+    EXPECT_NEAR(rate, 1.2, 0.1);
+    EXPECT_EQ(rig.backwards, 0);
+}

@@ -1,0 +1,444 @@
+// Frames drawn by the window back-end on SDL's offscreen driver with the software renderer,
+// checked pixel by pixel at known spots; and the back-end's mapping of SDL events to input.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "engine/Display.hpp"
+#include "engine/Engine.hpp"
+#include "engine/UrlOpener.hpp"
+#include "engine/backend/sdl/SdlBackend.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Sprite.hpp"
+#include "engine/render/Text.hpp"
+#include "engine/ui/Canvas.hpp"
+#include "engine/ui/RectTransform.hpp"
+#include "engine/ui/Slider.hpp"
+#include "engine/ui/UIImage.hpp"
+
+using namespace engine;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class RenderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        EngineConfig config;
+        config.windowWidth = 540;
+        config.windowHeight = 960;
+        auto b = std::make_unique<SdlBackend>();
+        backend = b.get();
+        ASSERT_TRUE(backend->init(config));
+        backend->setCaptureFrames(true);
+        engine = std::make_unique<Engine>(config, std::move(b));
+    }
+    void TearDown() override { engine.reset(); }
+
+    Scene& scene() { return engine->scene(); }
+    // A camera of size 6 at the origin: 80 pixels per world unit on a 540 x 960 screen.
+    Camera& camera(Color background = Color::rgb(0x000000)) {
+        Object& o = scene().createObject("Camera");
+        o.transform.localPosition = {0, 0, -10};
+        Camera& c = o.add<Camera>();
+        c.orthographicSize = 6;
+        c.backgroundColor = background;
+        return c;
+    }
+    Sprite& sprite(ShapeKind kind, Vec2 at, Vec2 size, Color color, Object* parent = nullptr) {
+        Object& o = scene().createObject("Sprite", parent);
+        o.transform.localPosition = {at.x, at.y, 0};
+        return o.add<Sprite>(kind, size, color);
+    }
+    void frame() { engine->frame(1.0f / 60.0f); }
+    // The pixel at screen (x, y), origin bottom-left as the game counts.
+    Rgb pixel(int x, int y) const {
+        const SDL_Surface* s = backend->lastFrame();
+        const int row = s->h - 1 - y;
+        const Uint32 p = static_cast<const Uint32*>(s->pixels)[row * (s->pitch / 4) + x];
+        return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+    }
+    // Pixels in the frame for which `test` holds.
+    int count(const std::function<bool(Rgb)>& test) const {
+        const SDL_Surface* s = backend->lastFrame();
+        int n = 0;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x)
+                if (test(pixel(x, y))) ++n;
+        return n;
+    }
+    static bool isRed(Rgb c) { return c.r > 200 && c.g < 40 && c.b < 40; }
+    static bool isBlue(Rgb c) { return c.b > 200 && c.r < 40 && c.g < 40; }
+    static bool isDark(Rgb c) { return c.r < 20 && c.g < 20 && c.b < 20; }
+    Object& canvas() {
+        Object& o = scene().createObject("Canvas");
+        o.add<Canvas>();
+        return o;
+    }
+
+    SdlBackend* backend = nullptr;
+    std::unique_ptr<Engine> engine;
+};
+
+} // namespace
+
+TEST_F(RenderFixture, ScreenIsThePortraitWindow) {
+    EXPECT_EQ(Display::current().width, 540);
+    EXPECT_EQ(Display::current().height, 960);
+    EXPECT_GT(Display::current().dpi, 0.0f);
+    camera(Color::rgb(0x102030));
+    frame();
+    ASSERT_NE(backend->lastFrame(), nullptr);
+    EXPECT_EQ(backend->lastFrame()->w, 540);
+    EXPECT_EQ(backend->lastFrame()->h, 960);
+    const Rgb c = pixel(10, 10);
+    EXPECT_EQ(c.r, 0x10);
+    EXPECT_EQ(c.g, 0x20);
+    EXPECT_EQ(c.b, 0x30);
+}
+
+TEST_F(RenderFixture, WiderWindowKeepsThePortraitScreenBetweenBars) {
+    camera(Color::rgb(0xff0000));
+    SDL_SetWindowSize(backend->window(), 800, 800);
+    frame(); // the resize arrives as a window event
+    EXPECT_EQ(Display::current().width, 450);
+    EXPECT_EQ(Display::current().height, 800);
+    EXPECT_EQ(backend->screenArea().x, 175);
+    ASSERT_NE(backend->lastFrame(), nullptr);
+    EXPECT_EQ(backend->lastFrame()->w, 450);
+    EXPECT_TRUE(isRed(pixel(0, 0)));
+    EXPECT_TRUE(isRed(pixel(449, 799)));
+    // A click on the left bar is not a touch; one at the screen's left edge is at x = 0.
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 100;
+    e.button.y = 400;
+    SDL_PushEvent(&e);
+    frame();
+    EXPECT_EQ(scene().input().touchCount(), 0);
+    e.button.x = 175;
+    SDL_PushEvent(&e);
+    frame();
+    ASSERT_EQ(scene().input().touchCount(), 1);
+    EXPECT_FLOAT_EQ(scene().input().getTouch(0).position.x, 0);
+    EXPECT_FLOAT_EQ(scene().input().getTouch(0).position.y, 400);
+}
+
+TEST_F(RenderFixture, DiscIsDrawnWhereTheCameraSeesIt) {
+    camera();
+    sprite(ShapeKind::Circle, {1, 2}, {2, 2}, Color::rgb(0xff0000)); // radius 80 px at (350, 640)
+    frame();
+    EXPECT_TRUE(isRed(pixel(350, 640)));
+    EXPECT_TRUE(isRed(pixel(350 + 70, 640)));
+    EXPECT_TRUE(isRed(pixel(350, 640 - 70)));
+    EXPECT_TRUE(isDark(pixel(350 + 90, 640)));
+    EXPECT_TRUE(isDark(pixel(350 + 60, 640 + 60))); // outside the disc, inside its box
+    EXPECT_TRUE(isDark(pixel(270, 480)));
+    const int red = count(isRed);
+    EXPECT_NEAR(red, 3.14159f * 80 * 80, 0.03f * 3.14159f * 80 * 80);
+}
+
+TEST_F(RenderFixture, SortingLayersOrdersAndCulling) {
+    Camera& cam = camera();
+    Sprite& red = sprite(ShapeKind::Rectangle, {0, 0}, {2, 2}, Color::rgb(0xff0000));
+    Sprite& blue = sprite(ShapeKind::Circle, {0, 0}, {1, 1}, Color::rgb(0x0000ff));
+    // Same layer and order: scene order, the later one on top.
+    frame();
+    EXPECT_TRUE(isBlue(pixel(270, 480)));
+    red.sortingOrder = 1;
+    frame();
+    EXPECT_TRUE(isRed(pixel(270, 480)));
+    blue.sortingLayer = 1; // a higher layer wins over any order
+    frame();
+    EXPECT_TRUE(isBlue(pixel(270, 480)));
+    blue.layer = 5;
+    cam.cullingMask = ~(1u << 5);
+    frame();
+    EXPECT_TRUE(isRed(pixel(270, 480)));
+    red.object().setActive(false);
+    frame();
+    EXPECT_TRUE(isDark(pixel(270, 480)));
+    EXPECT_EQ(count(isBlue), 0);
+}
+
+TEST_F(RenderFixture, InactiveParentsHideTheirSubtree) {
+    camera();
+    Object& group = scene().createObject("Group");
+    sprite(ShapeKind::Circle, {0, 0}, {2, 2}, Color::rgb(0xff0000), &group);
+    group.setActive(false);
+    frame();
+    EXPECT_EQ(count(isRed), 0);
+    group.setActive(true);
+    frame();
+    EXPECT_GT(count(isRed), 1000);
+}
+
+TEST_F(RenderFixture, CamerasDrawIntoTheirViewportsInDepthOrder) {
+    Camera& left = camera(Color::rgb(0xff0000));
+    left.rect = {0, 0, 0.5f, 1};
+    Camera& right = camera(Color::rgb(0x0000ff));
+    right.rect = {0.5f, 0, 0.5f, 1};
+    Camera& overlay = camera(Color::rgb(0x00ff00));
+    overlay.rect = {0, 0.75f, 1, 0.25f};
+    overlay.depth = 2;
+    frame();
+    EXPECT_TRUE(isRed(pixel(100, 100)));
+    EXPECT_TRUE(isBlue(pixel(440, 100)));
+    const Rgb top = pixel(100, 900);
+    EXPECT_GT(top.g, 200);
+    EXPECT_LT(top.r, 40);
+    // A camera behind the others is drawn first and covered.
+    overlay.depth = -2;
+    frame();
+    EXPECT_TRUE(isRed(pixel(100, 900)));
+}
+
+TEST_F(RenderFixture, ArrowPointsUpAndGradientRunsBottomToTop) {
+    camera();
+    Sprite& arrow = sprite(ShapeKind::Arrow, {0, 0}, {2, 2}, Color::rgb(0xff0000)); // 160 px box at centre
+    arrow.shape.direction = Direction::Up;
+    frame();
+    EXPECT_TRUE(isRed(pixel(270, 480 + 70)));       // near the tip
+    EXPECT_TRUE(isDark(pixel(270 - 70, 480 + 70))); // beside the tip
+    EXPECT_TRUE(isRed(pixel(270, 480 - 70)));       // the shaft
+    EXPECT_TRUE(isDark(pixel(270 - 70, 480 - 70))); // beside the shaft
+    arrow.shape.direction = Direction::Left;
+    frame();
+    EXPECT_TRUE(isRed(pixel(270 - 70, 480)));
+    EXPECT_TRUE(isDark(pixel(270 - 70, 480 + 70)));
+
+    arrow.object().setActive(false);
+    Sprite& sky = sprite(ShapeKind::Rectangle, {0, 0}, {8, 12}, Color::rgb(0x000000));
+    sky.gradient = true;
+    sky.gradientTop = Color::rgb(0x0000ff);
+    frame();
+    EXPECT_LT(pixel(270, 5).b, 10);
+    EXPECT_GT(pixel(270, 954).b, 245);
+    EXPECT_NEAR(pixel(270, 480).b, 128, 4);
+}
+
+TEST_F(RenderFixture, UiImageFillAmountCoversItsShare) {
+    Object& ui = canvas();
+    Object& o = ui.createChild("Bar");
+    o.add<RectTransform>().stretch();
+    UIImage& img = o.add<UIImage>(Color::rgb(0xff0000));
+    const int total = 540 * 960;
+    struct Case {
+        FillMethod method;
+        bool fromEnd;
+        float fill;
+        int x, y;   // a pixel that must be filled
+        int ex, ey; // and one that must not
+    };
+    const Case cases[] = {{FillMethod::Horizontal, false, 0.5f, 100, 480, 440, 480},
+                          {FillMethod::Horizontal, true, 0.25f, 500, 480, 300, 480},
+                          {FillMethod::Vertical, false, 0.5f, 270, 100, 270, 800},
+                          {FillMethod::Radial, false, 0.25f, 400, 700, 100, 700},
+                          {FillMethod::Radial, false, 1.0f, 100, 100, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.method));
+        img.fillMethod = c.method;
+        img.fillFromEnd = c.fromEnd;
+        img.setFillAmount(c.fill);
+        frame();
+        EXPECT_NEAR(count(isRed), c.fill * total, 0.01f * total);
+        EXPECT_TRUE(isRed(pixel(c.x, c.y)));
+        if (c.ex >= 0) {
+            EXPECT_TRUE(isDark(pixel(c.ex, c.ey)));
+        }
+    }
+    img.setFillAmount(0);
+    frame();
+    EXPECT_EQ(count(isRed), 0);
+}
+
+TEST_F(RenderFixture, TextRasterisesOnceAndDrawsGlyphs) {
+    Object& ui = canvas();
+    Object& o = ui.createChild("Title");
+    o.add<RectTransform>(Vec2{1000, 200});
+    Text& text = o.add<Text>("Tamberlit", 120.0f, Color::rgb(0xffffff));
+    auto bright = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    frame();
+    const int lit = count(bright);
+    EXPECT_GT(lit, 1000);      // glyphs are there
+    EXPECT_LT(lit, 540 * 100); // but not a filled box
+    EXPECT_TRUE(isDark(pixel(270, 100)));
+    frame();
+    frame();
+    EXPECT_EQ(text.rasterCount(), 1);
+    // Colour and alpha are applied when drawing: no new raster.
+    text.color = Color::rgb(0xff0000);
+    frame();
+    EXPECT_EQ(text.rasterCount(), 1);
+    EXPECT_GT(count(isRed), lit / 2);
+    text.text = "Tamberlit!";
+    frame();
+    EXPECT_EQ(text.rasterCount(), 2);
+    // Centred in its rect at the canvas centre: 60 canvas units (30 px) tall, about.
+    EXPECT_NEAR(text.renderedSize().y, 120.0f * 1.17f, 25.0f);
+}
+
+TEST_F(RenderFixture, SteadyFramesRepeatExactly) {
+    camera(Color::rgb(0x101018));
+    Sprite& star = sprite(ShapeKind::Star, {0.5f, 0.5f}, {3, 3}, Color::rgb(0xffcc00, 0.8f));
+    star.transform().localRotation = 17;
+    Object& ui = canvas();
+    Object& t = ui.createChild("Label");
+    t.add<RectTransform>(Vec2{800, 100});
+    t.add<Text>("same every time", 60.0f);
+    frame();
+    const SDL_Surface* s = backend->lastFrame();
+    std::vector<Uint32> first(static_cast<const Uint32*>(s->pixels),
+                              static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4);
+    frame();
+    EXPECT_EQ(0, std::memcmp(first.data(), backend->lastFrame()->pixels, first.size() * 4));
+}
+
+TEST_F(RenderFixture, MouseTouchesAndKeysBecomeInput) {
+    Input& input = scene().input();
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 100;
+    down.button.y = 200; // from the top of the window
+    push(down);
+    frame();
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.getTouch(0).fingerId, 0);
+    EXPECT_EQ(input.getTouch(0).phase, TouchPhase::Began);
+    EXPECT_FLOAT_EQ(input.getTouch(0).position.x, 100);
+    EXPECT_FLOAT_EQ(input.getTouch(0).position.y, 760);
+
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 130;
+    move.motion.y = 200;
+    push(move);
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 9876;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+    push(finger);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+    push(key);
+    frame();
+    ASSERT_EQ(input.touchCount(), 2);
+    EXPECT_EQ(input.getTouch(0).phase, TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(input.getTouch(0).deltaPosition.x, 30);
+    EXPECT_EQ(input.getTouch(1).fingerId, 1); // touches count from 1; the mouse is 0
+    EXPECT_FLOAT_EQ(input.getTouch(1).position.x, 270);
+    EXPECT_FLOAT_EQ(input.getTouch(1).position.y, 720);
+    EXPECT_TRUE(input.backKeyDown());
+
+    key.type = SDL_KEYUP;
+    push(key);
+    frame(); // nothing new: the mouse holds still
+    EXPECT_EQ(input.getTouch(0).phase, TouchPhase::Stationary);
+    EXPECT_FALSE(input.backKeyDown());
+    EXPECT_FALSE(input.keyHeld(Key::Back));
+    SDL_Event up{};
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.button = SDL_BUTTON_LEFT;
+    up.button.x = 130;
+    up.button.y = 200;
+    push(up);
+    finger.type = SDL_FINGERUP;
+    push(finger);
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    push(key);
+    frame();
+    EXPECT_EQ(input.getTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(input.getTouch(1).phase, TouchPhase::Ended);
+    EXPECT_TRUE(input.backKeyDown());
+    frame();
+    EXPECT_EQ(input.touchCount(), 0);
+    // The freed finger id is handed out again.
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 555;
+    push(finger);
+    frame();
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.getTouch(0).fingerId, 1);
+}
+
+TEST_F(RenderFixture, SliderFollowsTheMouse) {
+    Object& ui = canvas();
+    Object& o = ui.createChild("Slider");
+    o.add<RectTransform>(Vec2{800, 60}); // 400 x 30 px, centred: x 70..470
+    Slider& slider = o.add<Slider>();
+    slider.minValue = 0.5f;
+    slider.maxValue = 2.0f;
+    slider.setValueWithoutNotify(1.0f);
+    std::vector<float> changes;
+    slider.onValueChanged = [&](float v) { changes.push_back(v); };
+    frame();
+    const float handleRadius = 15; // px: the rect's height
+    auto windowX = [&](float t) { return static_cast<int>(70 + handleRadius + t * (400 - 2 * handleRadius)); };
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = windowX(0.0f);
+    e.button.y = 480;
+    SDL_PushEvent(&e);
+    frame();
+    EXPECT_TRUE(slider.isDragging());
+    EXPECT_NEAR(slider.value(), 0.5f, 0.01f);
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = windowX(1.0f) + 40; // past the end: clamped
+    e.motion.y = 600;                // dragging may leave the bar
+    SDL_PushEvent(&e);
+    frame();
+    EXPECT_FLOAT_EQ(slider.value(), 2.0f);
+    e = {};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = windowX(0.5f);
+    e.button.y = 600;
+    SDL_PushEvent(&e);
+    frame();
+    EXPECT_FALSE(slider.isDragging());
+    EXPECT_NEAR(slider.value(), 1.25f, 0.01f);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_FLOAT_EQ(changes[1], 2.0f);
+    // A press beside the slider leaves it alone.
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.x = 270;
+    e.button.y = 300;
+    SDL_PushEvent(&e);
+    frame();
+    EXPECT_FALSE(slider.isDragging());
+    EXPECT_EQ(changes.size(), 3u);
+}
+
+TEST_F(RenderFixture, PutsBackTheUrlOpenerItReplaced) {
+    // The window back-end hands URLs to SDL_OpenURL while it lives (not called here: it would
+    // start the desktop's opener); afterwards the opener from before is in place again.
+    engine.reset();
+    std::vector<std::string> opened;
+    auto previous = UrlOpener::setHandler([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    {
+        SdlBackend b;
+        ASSERT_TRUE(b.init(EngineConfig{}));
+    }
+    EXPECT_TRUE(UrlOpener::open("mailto:someone@example.invalid"));
+    EXPECT_EQ(opened, std::vector<std::string>{"mailto:someone@example.invalid"});
+    UrlOpener::setHandler(previous);
+}
