@@ -2,14 +2,24 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 
 #include <CLI/CLI.hpp>
 
+#include "app/Autoplay.hpp"
+#include "app/GameplayScreen.hpp"
+#include "app/RunReport.hpp"
 #include "app/TitleCard.hpp"
+#include "catalogue/GameManagers.hpp"
+#include "catalogue/SongCatalogue.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Files.hpp"
-#include "engine/PreferenceStore.hpp"
 #include "engine/Log.hpp"
+#include "engine/PreferenceStore.hpp"
+#include "engine/Resources.hpp"
+#include "engine/audio/AudioSystem.hpp"
+#include "gameplay/InGameController.hpp"
+#include "services/Vibration.hpp"
 
 namespace app {
 
@@ -23,6 +33,65 @@ int dumpPreferences(const std::string& dir) {
     engine::PreferenceStore store;
     if (!store.open(dir)) return 1;
     for (const auto& e : store.entries()) std::cout << e.key << " " << e.type << " " << e.value << "\n";
+    return 0;
+}
+
+struct SongLaunch {
+    int level = 0; // 0: no song asked for
+    std::string mode = "normal";
+    bool autoplay = false;
+    std::string report;
+};
+
+// Plays one catalogue song from the command line, without the menu.
+int playSong(engine::Engine& engine, const SongLaunch& launch) {
+    GameManagers gameManagers;
+    SongCatalogue catalogue;
+    catalogue.build(gameManagers);
+    std::shared_ptr<SongDataModel> row = catalogue.getLevelData(launch.level - 1);
+    if (!row) {
+        std::cerr << "no song " << launch.level << " in the catalogue (1.." << catalogue.totalLevels << ")\n";
+        return 2;
+    }
+    Vibration::init();
+    if (launch.mode == "hard") {
+        GameManagers::gameMode = GameMode::HARD;
+        row->threeModeInfo.playModeHard();
+    } else if (launch.mode == "expert") {
+        GameManagers::gameMode = GameMode::EXPERT;
+        row->threeModeInfo.playModeExpert();
+    } else {
+        GameManagers::gameMode = GameMode::NORMAL;
+        row->threeModeInfo.playModeNormal();
+    }
+
+    engine::Scene& scene = engine.scene();
+    // The bot is made before the screen so that, in every frame, the touches it feeds reach the
+    // gameplay's touch step in the same frame.
+    Autoplay* bot = nullptr;
+    if (launch.autoplay) bot = &scene.createObject("Autoplay").add<Autoplay>();
+    GameplayScreen screen;
+    scene.instantiate(gameplayScreenTemplate(row, &screen), nullptr, "GameplayScreen");
+    if (bot) bot->controller = screen.controller;
+    RunReport* report = nullptr;
+    if (!launch.report.empty()) {
+        report = &scene.createObject("RunReport").add<RunReport>();
+        report->controller = screen.controller;
+        report->level = row->level;
+        report->title = row->name;
+        report->mode = launch.mode;
+    }
+
+    const bool headless = engine.backend().isHeadless();
+    double endedAt = -1.0;
+    const std::int64_t frames = engine.run([&] {
+        const GameState st = screen.controller->flagGameState;
+        if (endedAt < 0 && (st == GameState::GAMEOVER || st == GameState::LEVELCOMPLETED))
+            endedAt = scene.time().time;
+        // Headless runs end by themselves one second after the run is over; a window stays open.
+        return headless && endedAt >= 0 && scene.time().time >= endedAt + 1.0;
+    });
+    if (report) std::cout << report->json(frames, scene.time().time) << std::endl;
     return 0;
 }
 
@@ -42,6 +111,13 @@ int runApp(int argc, char** argv) {
     cli.add_option("--screenshot", config.screenshot, "Save the last frame as PNG (window only)");
     cli.add_option("--input-script", config.inputScript, "Headless: replay timed touches from a file");
 
+    SongLaunch launch;
+    cli.add_option("--song", launch.level, "Play this catalogue song (its level, 1..18)")->check(CLI::Range(1, 1000));
+    cli.add_option("--mode", launch.mode, "Difficulty of the song")
+        ->check(CLI::IsMember({"normal", "hard", "expert"}));
+    cli.add_flag("--autoplay", launch.autoplay, "A bot steers the crosshair");
+    cli.add_option("--report", launch.report, "Print the run's result at the end")->check(CLI::IsMember({"json"}));
+
     auto* prefs = cli.add_subcommand("prefs", "Inspect the stored preferences");
     auto* dump = prefs->add_subcommand("dump", "Print every stored key, its type and its value, sorted by key");
     std::string dumpDir;
@@ -52,8 +128,12 @@ int runApp(int argc, char** argv) {
 
     if (*dump) return dumpPreferences(dumpDir);
 
+    if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
+    engine::AudioSystem::setDefaultDeviceKind(config.headless ? engine::AudioSystem::DeviceKind::Virtual
+                                                              : engine::AudioSystem::DeviceKind::OpenAL);
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
+    if (launch.level > 0) return playSong(*engine, launch);
     buildTitleCard(engine->scene());
     engine->run();
     return 0;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/TrailerPrefetcher.hpp"
+#include "content/DownloadHelper.hpp"
 #include "engine/Scene.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
@@ -192,6 +194,11 @@ void buildTitleCard(engine::Scene& scene) {
     vr.pivot = {0.5f, 0.0f};
     version.transform.localPosition = {0, 40, 0};
     version.add<engine::Text>(std::string("version ") + TAMBERLIT_VERSION, 34.0f, Color::rgb(0x8c80b8, 0.8f));
+
+    // Trailers come down in the background while the card is up, so previews are ready later.
+    engine::Object& prefetch = root.createChild("TrailerPrefetch");
+    prefetch.add<DownloadHelper>();
+    prefetch.add<TrailerPrefetcher>();
 }
 
 } // namespace app

@@ -15,6 +15,8 @@ struct StaticServer::Impl {
 StaticServer::StaticServer(std::string rootDir) : impl_(std::make_unique<Impl>())
 {
     impl_->root = std::move(rootDir);
+    // Idle keep-alive connections hold a stop (SIGTERM) back until they time out; keep that short.
+    impl_->server.set_keep_alive_timeout(1);
     impl_->server.set_file_extension_and_mimetype_mapping("mp3", "audio/mpeg");
     impl_->server.set_file_extension_and_mimetype_mapping("json", "application/json");
     impl_->server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

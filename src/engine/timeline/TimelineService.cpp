@@ -14,10 +14,9 @@ TimelineService::TimelineService(Scene& scene) : scene_(scene) {
 }
 
 void TimelineService::step(FramePhase) {
-    // A player destroyed during its own hand-over is still in the copy; advance() checks.
-    const std::vector<MusicPlayer*> players = players_;
-    for (MusicPlayer* p : players)
-        if (std::find(players_.begin(), players_.end(), p) != players_.end()) p->advance();
+    // advance() only copies a position, so the list cannot change under us; iterating by index
+    // keeps this step free of allocations all the same.
+    for (std::size_t i = 0; i < players_.size(); ++i) players_[i]->advance();
 }
 
 void TimelineService::objectDestroyed(Object& object) {

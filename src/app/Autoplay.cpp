@@ -1,0 +1,81 @@
+#include "app/Autoplay.hpp"
+
+#include <cmath>
+
+#include "engine/Input.hpp"
+#include "engine/Scene.hpp"
+#include "engine/render/Camera.hpp"
+#include "gameplay/InGameController.hpp"
+#include "gameplay/TileInfo.hpp"
+
+namespace app {
+
+const TileInfo* Autoplay::nextPlayerNote(const InGameController& c) {
+    for (const TileInfo* t : c.trackedNotes)
+        if (t->isClickable && t->payload != 0 && t->payload != -1) return t;
+    return nullptr;
+}
+
+float Autoplay::stepAsideFromHold(const InGameController& c, const TileInfo& next, float wanted) {
+    const float line = c.crossHairFieldPosition().y;
+    const float reach = c.tileWidth * c.deltaWidthComparation * InGameController::WIDTH_TOLERANCE_FACTOR;
+    // Far enough from the next note that the bot can come back (a re-grip included) in time.
+    const float comeBack = c.speed * LOOKAHEAD_SECONDS;
+    if (next.transform().localPosition.y - line < comeBack) return wanted;
+    for (const TileInfo* t : c.trackedNotes) {
+        if (t->isClickable || !t->hasLongNote || t->payload == 0 || t->payload == -1) continue;
+        const engine::Vec3 p = t->transform().localPosition;
+        if (line < p.y - 2.0f * c.tileHeight || std::fabs(p.x - wanted) >= reach) continue;
+        // Two lanes away is out of reach of the hold in every mode.
+        const int lane = t->randomX >= 2 ? t->randomX - 2 : t->randomX + 2;
+        return c.clampCrossHairX(t->posX[static_cast<std::size_t>(lane)]);
+    }
+    return wanted;
+}
+
+void Autoplay::update() {
+    if (!controller || controller->flagGameState != GameState::ISPLAYING || !controller->tileCamera) return;
+    engine::Input& input = scene().input();
+    const float width = engine::Camera::screenWidth();
+    const float height = engine::Camera::screenHeight();
+    if (!down_) {
+        finger_ = {regripX_ >= 0.0f ? regripX_ : width * 0.5f, height * 0.25f};
+        regripX_ = -1.0f;
+        input.touchDown(FINGER, finger_);
+        down_ = true;
+        // The gameplay tracks a new finger from its next frame, and that frame's step only takes
+        // the drag start: moving earlier would be lost.
+        settle_ = 2;
+        return;
+    }
+    if (settle_ > 0) {
+        --settle_;
+        return;
+    }
+    const TileInfo* note = nextPlayerNote(*controller);
+    const float now = controller->target->transform.localPosition.x;
+    float wanted = note ? controller->clampCrossHairX(note->transform().localPosition.x) : now;
+    if (note) wanted = stepAsideFromHold(*controller, *note, wanted);
+    const float gain = controller->touchSensitive != 0.0f ? controller->touchSensitive : 1.0f;
+    // The crosshair follows the finger's sideways travel times the sensitivity.
+    const float travelPixels = (wanted - now) / gain * controller->tileCamera->pixelsPerUnit();
+    if (std::fabs(travelPixels) < 0.5f) {
+        if (std::fabs(finger_.x - width * 0.5f) > width * MIDDLE_BAND) {
+            input.touchUp(FINGER, finger_);
+            down_ = false;
+        }
+        return;
+    }
+    const float x = finger_.x + travelPixels;
+    if (x < width * EDGE_MARGIN || x > width * (1.0f - EDGE_MARGIN)) {
+        // Re-grip where the whole travel fits: lifting forgets the drag, the next touch starts anew.
+        input.touchUp(FINGER, finger_);
+        down_ = false;
+        regripX_ = width * 0.5f - travelPixels * 0.5f;
+        return;
+    }
+    finger_.x = x;
+    input.touchMove(FINGER, finger_);
+}
+
+} // namespace app

@@ -1,0 +1,103 @@
+#include "app/RunReport.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/Camera.hpp"
+#include "gameplay/InGameController.hpp"
+#include "gameplay/TileInfo.hpp"
+#include "timeline/MusicGameController.hpp"
+
+namespace app {
+
+void RunReport::update() {
+    if (!controller || !controller->musicGameController || !controller->tileCamera) return;
+    if (controller->flagGameState != GameState::ISPLAYING) {
+        havePrev_ = false;
+        return;
+    }
+    const MusicGameController& music = *controller->musicGameController;
+    // The line itself, not the crosshair sprite, which shakes after every hit.
+    const float line = controller->tileCamera->transform().localPosition.y + controller->savedTargetLocalPos.y;
+    const float audio = music.getAudioTime();
+    const int rate = music.SampleRate();
+    if (havePrev_ && line > prevLine_ && rate > 0) {
+        for (const TileInfo* t : controller->trackedNotes) {
+            if (t->payload == 0 || t->payload == -1) continue;
+            const float y = t->transform().localPosition.y;
+            if (!(prevLine_ < y && y <= line)) continue;
+            const auto sample = static_cast<std::int64_t>(t->sample);
+            if (!crossed_.insert(sample).second) continue;
+            const double f = (static_cast<double>(y) - prevLine_) / (static_cast<double>(line) - prevLine_);
+            const double at = prevAudio_ + f * (static_cast<double>(audio) - prevAudio_);
+            errors_.push_back(at - static_cast<double>(t->sample) / rate);
+        }
+    }
+    prevLine_ = line;
+    prevAudio_ = audio;
+    havePrev_ = true;
+}
+
+int RunReport::playerNotes() const {
+    if (!controller || !controller->musicGameController) return 0;
+    const MusicGameController& m = *controller->musicGameController;
+    int n = 0;
+    const int end = std::min<int>(m.defaultEventIdx + m.totalNoteCount, static_cast<int>(m.events.size()));
+    for (int i = m.defaultEventIdx; i < end; ++i) {
+        const int p = m.events[static_cast<std::size_t>(i)].intPayload();
+        if (p != 0 && p != -1) ++n;
+    }
+    return n;
+}
+
+double RunReport::syncMeanMs() const {
+    if (errors_.empty()) return 0.0;
+    double sum = 0.0;
+    for (double e : errors_) sum += e;
+    return sum / static_cast<double>(errors_.size()) * 1000.0;
+}
+
+double RunReport::syncMaxAbsMs() const {
+    double m = 0.0;
+    for (double e : errors_) m = std::max(m, std::fabs(e));
+    return m * 1000.0;
+}
+
+const char* RunReport::stateName(int state) {
+    switch (static_cast<GameState>(state)) {
+    case GameState::PREPARE: return "PREPARE";
+    case GameState::PAUSE: return "PAUSE";
+    case GameState::ISPLAYING: return "ISPLAYING";
+    case GameState::GAMEOVER: return "GAMEOVER";
+    case GameState::LEVELCOMPLETED: return "LEVELCOMPLETED";
+    case GameState::MOVINGCAMERABACK: return "MOVINGCAMERABACK";
+    }
+    return "UNKNOWN";
+}
+
+std::string RunReport::json(std::int64_t frames, double seconds) const {
+    nlohmann::ordered_json j;
+    const InGameController* c = controller;
+    const MusicGameController* m = c ? c->musicGameController : nullptr;
+    // Rounded to the microsecond so the text is stable and readable.
+    auto round3 = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+    j["song"] = level;
+    j["title"] = title;
+    j["mode"] = mode;
+    j["totalNoteCount"] = m ? m->totalNoteCount : 0;
+    j["playerNotes"] = playerNotes();
+    j["countNotePressed"] = c ? c->countNotePressed : 0;
+    j["countNoteMissed"] = c ? c->countNoteMissed : 0;
+    j["score"] = c ? c->score : 0;
+    j["perfect"] = c ? c->perfectCount : 0;
+    j["bad"] = c ? c->badCount : 0;
+    j["state"] = stateName(c ? static_cast<int>(c->flagGameState) : 0);
+    j["frames"] = frames;
+    j["seconds"] = round3(seconds);
+    j["sync"] = {{"notes", errors_.size()}, {"meanMs", round3(syncMeanMs())}, {"maxAbsMs", round3(syncMaxAbsMs())}};
+    return j.dump();
+}
+
+} // namespace app

@@ -1,0 +1,43 @@
+#pragma once
+// What a run did, for `--report json`: the counters at the end, and how well the notes kept time.
+// For every player note it records the audio time at which the crosshair line reached the note
+// (interpolated between the two frames around the crossing) minus the note's own time.
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/Component.hpp"
+
+class InGameController;
+
+namespace app {
+
+class RunReport : public engine::Component {
+public:
+    InGameController* controller = nullptr;
+    int level = 0;
+    std::string title;
+    std::string mode; // "normal", "hard" or "expert"
+
+    void update() override;
+
+    int playerNotes() const;
+    const std::vector<double>& syncErrors() const { return errors_; } // seconds, one per crossed note
+    double syncMeanMs() const;
+    double syncMaxAbsMs() const;
+
+    // The whole report as one line of JSON.
+    std::string json(std::int64_t frames, double seconds) const;
+
+    static const char* stateName(int state);
+
+private:
+    std::vector<double> errors_;
+    std::unordered_set<std::int64_t> crossed_; // chart samples of the notes already measured
+    float prevLine_ = 0.0f;
+    float prevAudio_ = 0.0f;
+    bool havePrev_ = false;
+};
+
+} // namespace app

@@ -1,0 +1,30 @@
+#pragma once
+// Where the dancers' skeleton files live and how they are loaded. Characters are data
+// (assets/characters/<Name>.skeleton.json), looked up beside the executable first and in the
+// source tree second, so a build folder runs without an install step.
+#include <memory>
+#include <string>
+
+#include "catalogue/CatalogueTypes.hpp"
+
+namespace engine {
+class SkeletonData;
+}
+
+namespace art {
+
+// "Garrow", "Pellam", ... as the files are named.
+const char* characterName(Character_Type type);
+constexpr const char* HOST_NAME = "Host";
+
+// The assets folder in use: <executable folder>/assets when it has characters, otherwise the
+// source tree's assets folder.
+std::string assetsRoot();
+// Path of a character's skeleton file, e.g. <assets>/characters/Garrow.skeleton.json.
+std::string characterFile(const std::string& name);
+
+// The character's skeleton, read once per process and shared by every screen that shows it;
+// nullptr (and one log line) when its file is missing or malformed.
+std::shared_ptr<const engine::SkeletonData> loadCharacter(const std::string& name);
+
+} // namespace art

@@ -1,0 +1,286 @@
+// The run itself: scene start, song set-up and mode, the per-frame scroll, misses, game over,
+// level completion and restarts.
+#include <string>
+
+#include "catalogue/GameManagers.hpp"
+#include "catalogue/SongDataModel.hpp"
+#include "engine/Log.hpp"
+#include "engine/Scene.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Sprite.hpp"
+#include "engine/render/Text.hpp"
+#include "gameplay/InGameController.hpp"
+#include "gameplay/TileInfo.hpp"
+#include "screens/GameController.hpp"
+#include "services/DeviceTypeChecker.hpp"
+#include "timeline/MusicGameController.hpp"
+
+void InGameController::start() {
+    trackedNotes.clear();
+    trackedNotes.reserve(TILE_COUNT);
+    trackedPosNotesMissed.clear();
+    trackedPosNotesMissed.reserve(TILE_COUNT);
+    tilesPool.clear();
+    tilesPool.reserve(TILE_COUNT);
+    dictTouch.clear();
+    countNotePressed = 0;
+    countNoteMissed = 0;
+    savedTargetLocalPos = target->transform.localPosition;
+    rootController = object().findInAncestors<GameController>();
+    isTablet = DeviceTypeChecker::isTablet();
+    std::shared_ptr<SongDataModel> song = rootController ? rootController->levelData : songData;
+    const float pitch = song ? song->pitch : 1.0f;
+    CreateTiles(pitch);
+    defaultSpeed = scaleDistance * CAMERA_SPEED_FACTOR;
+    speed = defaultSpeed;
+    startPos = {0.0f, 0.0f};
+    if (musicGameController) musicGameController->InGameController(this);
+    if (song) initSong(song, [this] { songDataInitSuccess(); });
+    float halfWidth = 0.0f;
+    if (auto* s = target->findInChildren<engine::Sprite>()) halfWidth = s->worldBounds().width * 0.5f;
+    myTarget = Target(target, halfWidth);
+    engine::Log::info("count note missed " + std::to_string(countNoteMissed));
+    camWidth = tileCamera->orthographicSize * tileCamera->aspect();
+    for (std::size_t i = 0; i < 3 && i < lines.size(); ++i)
+        if (lines[i]) lines[i]->transform.localPosition.x = camWidth * (static_cast<float>(i) - 1.0f) * 0.5f;
+    if (GameManagers::gameMode == GameMode::NORMAL) {
+        deltaWidthComparation = 0.5f;
+        deltaHeightComparation = 1.1f;
+    } else {
+        deltaWidthComparation = 0.75f;
+        deltaHeightComparation = 1.2f;
+    }
+    savedCamPos = std::make_unique<CameraPosition>(tileCamera->transform().localPosition, 0.0f, 0.0f);
+    if (perfectParent) perfectParent->transform.localPosition = textHiddenPos;
+    if (textBad) textBad->transform.localPosition = textHiddenPos;
+    if (textMiss) textMiss->transform.localPosition = textHiddenPos;
+}
+
+void InGameController::initSong(std::shared_ptr<SongDataModel> data, Callback callback) {
+    songData = std::move(data);
+    songReady_ = false;
+    initCharacter(*songData);
+    updateDataFollowGameMode();
+    // The camera speed follows the mode's note spacing: with one speed for every mode, the wider
+    // spacing of HARD and EXPERT would bring notes to the crosshair seconds after their music.
+    speed = CAMERA_SPEED_FACTOR * scaleDistance * songData->pitch;
+    if (musicGameController) musicGameController->Setup(*songData, std::move(callback));
+}
+
+void InGameController::updateDataFollowGameMode() {
+    switch (GameManagers::gameMode) {
+    case GameMode::NORMAL:
+        songData->pitch = 1.0f;
+        countNoteMissed = 0;
+        scaleDistance = 0.7f;
+        break;
+    case GameMode::HARD:
+        songData->pitch = 1.0f;
+        countNoteMissed = 1;
+        scaleDistance = 1.2f;
+        break;
+    case GameMode::EXPERT:
+        songData->pitch = 1.2f;
+        countNoteMissed = 2;
+        scaleDistance = 1.0f;
+        break;
+    }
+    if (GameManagers::gameMode != GameMode::NORMAL && rootController)
+        for (int pos = 0; pos < countNoteMissed; ++pos) rootController->updateHeartLivesVisible(pos);
+}
+
+void InGameController::songDataInitSuccess() {
+    musicGameController->setLeadInTime(songData->startTime, songData->endTime);
+    setupRetryTilesPositions();
+    if (rootController) rootController->updateTextNotePressed();
+    songReady_ = true;
+}
+
+void InGameController::setupRetryTilesPositions() {
+    // The camera starts a second before the music, so the opening notes sit one second of travel higher.
+    extraY = speed;
+    generateTilesPosition();
+    extraY = songData->startTime * speed;
+}
+
+void InGameController::reinitSong(std::shared_ptr<SongDataModel> data, Callback callback) {
+    initSong(std::move(data), [this, callback = std::move(callback)] {
+        resetForReinitSong();
+        songDataInitSuccess();
+        if (callback) callback();
+    });
+}
+
+void InGameController::resetForReinitSong() {
+    countNotePressed = 0;
+    countNoteMissed = 0;
+    score = 0;
+    indexDirectionTutorial = 0;
+    TracknotesReset();
+    TracknotesMissedReset();
+    if (rootController) rootController->updateTextNoteMissed();
+    flagGameState = GameState::PREPARE;
+    tileCamera->transform().localPosition = {0.0f, 0.0f, 0.0f};
+    musicGameController->Reset();
+}
+
+void InGameController::TracknotesReset() {
+    for (TileInfo* t : trackedNotes) {
+        t->Reset();
+        tilesPool.push_back(t);
+    }
+    trackedNotes.clear();
+}
+
+void InGameController::TracknotesMissedReset() {
+    for (TileInfo* t : trackedPosNotesMissed) {
+        t->Reset();
+        tilesPool.push_back(t);
+    }
+    trackedPosNotesMissed.clear();
+}
+
+void InGameController::startGame() {
+    musicGameController->StartPlaying();
+    flagGameState = GameState::ISPLAYING;
+}
+
+void InGameController::pauseGame() {
+    musicGameController->Pause();
+    flagGameState = GameState::PAUSE;
+}
+
+void InGameController::resumeGame() {
+    musicGameController->Resume();
+    flagGameState = GameState::ISPLAYING;
+}
+
+void InGameController::update() {
+    engine::Vec3& cam = tileCamera->transform().localPosition;
+    switch (flagGameState) {
+    case GameState::MOVINGCAMERABACK:
+        cam.y -= CAMERA_BACK_SPEED * time().deltaTime;
+        break;
+    case GameState::ISPLAYING:
+        cam.y += speed * time().deltaTime;
+        checkNotesVisibleInCamera();
+        steerWithKeys();
+        handleTouch();
+        break;
+    default:
+        break;
+    }
+}
+
+void InGameController::checkNotesVisibleInCamera() {
+    if (trackedNotes.empty()) {
+        checkLevelCompleted();
+        return;
+    }
+    TileInfo* n = trackedNotes.front();
+    if (!n->isHiddenUnderCamera(*tileCamera)) return;
+    if (isDeveloping) {
+        ++countNotePressed;
+        if (rootController) rootController->updateTextNotePressed();
+        resetTile(n);
+        return;
+    }
+    if (!n->isClickable || n->payload == 0 || n->payload == -1) {
+        resetTile(n);
+        return;
+    }
+    ++countNoteMissed;
+    if (rootController) rootController->updateTextNoteMissed();
+    trackedPosNotesMissed.push_back(n);
+    trackedNotes.erase(trackedNotes.begin());
+    animateMissText();
+    if (countNoteMissed < MAXIMUM_NOTE_MISSED) return;
+
+    flagGameState = GameState::MOVINGCAMERABACK;
+    if (countFailed <= 2) {
+        musicGameController->Pause();
+        stopKeyHoldAndParticle();
+        invoke(&InGameController::delaySetGameOverState, 0.3f);
+        invoke(&InGameController::showCountDownView, 0.6f);
+        invoke(&InGameController::flashingMissingTile, 0.5f);
+        ++countFailed;
+    } else {
+        musicGameController->stop();
+        stopKeyHoldAndParticle();
+        invoke(&InGameController::setGameOverState, 0.3f);
+        invoke(&InGameController::flashingMissingTile, 0.5f);
+    }
+}
+
+void InGameController::delaySetGameOverState() { flagGameState = GameState::GAMEOVER; }
+
+void InGameController::flashingMissingTile() {
+    if (!trackedPosNotesMissed.empty()) trackedPosNotesMissed.back()->Flashing();
+}
+
+void InGameController::setGameOverState() {
+    engine::Log::info("set GameOver");
+    flagGameState = GameState::GAMEOVER;
+    startRoutine(showGameOverLater());
+}
+
+engine::Routine InGameController::showGameOverLater() {
+    co_await engine::seconds(1.5f);
+    if (flagGameState == GameState::GAMEOVER && rootController && !rootController->isGameOverScreenShow())
+        showGameOver();
+}
+
+void InGameController::immediatelyShowGameOver() {
+    flagGameState = GameState::GAMEOVER;
+    if (rootController && !rootController->isGameOverScreenShow()) showGameOver();
+}
+
+void InGameController::showGameOver() {
+    if (rootController) rootController->showGameOverScreen();
+    TracknotesReset();
+    TracknotesMissedReset();
+}
+
+void InGameController::showCountDownView() {
+    if (!myCountDown) immediatelyShowGameOver();
+}
+
+void InGameController::checkLevelCompleted() {
+    const double now = time().time;
+    if (!(now - lastedCheckLevelCompleted > 1.0)) return;
+    if (countNotePressed + 3 >= musicGameController->totalNoteCount && musicGameController->IsEnd() &&
+        flagGameState != GameState::LEVELCOMPLETED) {
+        lastedCheckLevelCompleted = now;
+        flagGameState = GameState::LEVELCOMPLETED;
+        invoke(&InGameController::levelCompleted, 1.0f);
+    }
+}
+
+void InGameController::levelCompleted() {
+    if (rootController) rootController->animateOpenDecorsLevelComplete();
+}
+
+void InGameController::Restart() {
+    countNotePressed = 0;
+    countNoteMissed = 0;
+    score = 0;
+    indexDirectionTutorial = 0;
+    TracknotesReset();
+    TracknotesMissedReset();
+    if (rootController) rootController->updateTextNoteMissed();
+    flagGameState = GameState::PREPARE;
+    tileCamera->transform().localPosition = {0.0f, 0.0f, 0.0f};
+    target->transform.localPosition = savedTargetLocalPos;
+    updateDataFollowGameMode();
+    musicGameController->Restart();
+    setupRetryTilesPositions();
+    if (scoreText) scoreText->text = "0";
+    startPos = {0.0f, 0.0f};
+    countFailed = 0;
+    savedCamPos = std::make_unique<CameraPosition>(engine::Vec3{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f);
+}
+
+engine::Vec2 InGameController::crossHairFieldPosition() const {
+    const engine::Vec3 t = target->transform.localPosition;
+    return {t.x, t.y + tileCamera->transform().localPosition.y};
+}

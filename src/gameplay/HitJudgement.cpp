@@ -1,0 +1,214 @@
+// Steering and hits: finger tracking, the crosshair's sideways move, the hit test against the
+// four oldest notes, scoring, the resume point and the vibration on a hit.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Input.hpp"
+#include "engine/Scene.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Text.hpp"
+#include "engine/tween/Tweens.hpp"
+#include "gameplay/InGameController.hpp"
+#include "gameplay/TileInfo.hpp"
+#include "screens/GameController.hpp"
+#include "services/Vibration.hpp"
+#include "timeline/MusicGameController.hpp"
+
+using engine::Vec2;
+using engine::Vec3;
+
+void InGameController::handleTouch() {
+    const engine::Input& input = scene().input();
+    for (const engine::Touch& touch : input.touches()) {
+        if (TouchCover* tracked = dictTouch.find(touch.fingerId)) {
+            tracked->position = {touch.position.x, touch.position.y, 0.0f};
+            tracked->phase = touch.phase;
+            moveCrossHair(tracked);
+            break;
+        }
+        // A finger seen for the first time steers nothing in this frame.
+        dictTouch.emplace(TouchCover(touch.fingerId));
+    }
+    ProcessControlTouch();
+    if (input.touchCount() == 0 && dictTouch.count(0) == 0) dictTouch.emplace(TouchCover(0));
+}
+
+float InGameController::clampCrossHairX(float x) const {
+    if (x < 0.0f) return std::max(x, myTarget.halfWidthInWP - camWidth);
+    return std::min(x, camWidth - myTarget.halfWidthInWP);
+}
+
+void InGameController::moveCrossHair(TouchCover* touch) {
+    if (!touch || touch->phase == engine::TouchPhase::Ended || touch->phase == engine::TouchPhase::Canceled) {
+        clearTouch();
+        return;
+    }
+    const Vec3 w = tileCamera->screenToWorldPoint(touch->position);
+    const Vec2 world{w.x, w.y};
+    if (startPos.x != 0.0f || startPos.y != 0.0f) {
+        const float dx = startPos.x - world.x;
+        Vec3& p = target->transform.localPosition;
+        const float x = clampCrossHairX(p.x - dx * touchSensitive);
+        p = {x, p.y, 0.0f};
+    }
+    startPos = world;
+}
+
+void InGameController::steerWithKeys() {
+    const engine::Input& input = scene().input();
+    const int dir = (input.keyHeld(engine::Key::Right) ? 1 : 0) - (input.keyHeld(engine::Key::Left) ? 1 : 0);
+    if (dir == 0) return;
+    Vec3& p = target->transform.localPosition;
+    p.x = clampCrossHairX(p.x + static_cast<float>(dir) * KEY_STEER_SPEED * time().deltaTime);
+}
+
+void InGameController::clearTouch() {
+    startPos = {0.0f, 0.0f};
+    dictTouch.clear();
+}
+
+void InGameController::ProcessControlTouch() {
+    if (flagGameState != GameState::ISPLAYING) return;
+    const Vec2 t = crossHairFieldPosition();
+    TileInfo* n = FindObjHit(t);
+    if (!n) {
+        stopKeyHoldAndParticle();
+        return;
+    }
+    const int lane = n->randomX;
+    const float crossY = target->transform.localPosition.y;
+    const Vec3 e{t.x, crossY, 0.0f};
+    const Vec3 k{n->transform().localPosition.x, crossY, 0.0f};
+    const int payload = n->payload;
+    const float noteX = n->transform().localPosition.x;
+    if (payload != 0 && payload != -1) {
+        if (n->hasLongNote) {
+            n->drawTail(
+                t.y,
+                [this, lane, payload](float) {
+                    vibrate();
+                    animateLoopUserCharacter(lane);
+                    if (payload == 3)
+                        animateLoopNPCCharacter2(lane);
+                    else if (payload == 2)
+                        animateLoopNPCCharacter(lane);
+                },
+                [this] { stopKeyHoldAndParticle(); });
+            if (!n->isClickable) return;
+            vibrate();
+            n->Press();
+            n->hightlightLongNote();
+            ++countNotePressed;
+            spawnParticle(e, lane, true);
+            shakeCrossHair(0.05f);
+            increaseScore();
+            onObjHit(n);
+            showKeyHoldAnimation(k, lane);
+            calculatePerfectOrBadText(t.x, noteX);
+        } else {
+            if (!n->isClickable) return;
+            n->Press();
+            ++countNotePressed;
+            vibrate();
+            spawnParticle(e, lane, false);
+            showKeyAnimation(k, lane);
+            shakeCrossHair(shouldShakeStrong(n) ? 0.1f : 0.05f);
+            increaseScore();
+            onObjHit(n);
+            animateUserCharacter(lane);
+            if (payload == 3)
+                animateNPCCharacter2(lane);
+            else if (payload == 2)
+                animateNPCCharacter(lane);
+            calculatePerfectOrBadText(t.x, noteX);
+        }
+        return;
+    }
+    if (n->hasLongNote) {
+        n->drawTail(
+            t.y,
+            [this, lane, payload](float) {
+                if (payload == -1)
+                    animateLoopNPCCharacter2(lane);
+                else
+                    animateLoopNPCCharacter(lane);
+            },
+            nullptr);
+        if (n->isClickable) {
+            n->markAsTouched();
+            ++countNotePressed;
+            onObjHit(n);
+        }
+    } else if (n->isClickable) {
+        n->markAsTouched();
+        ++countNotePressed;
+        onObjHit(n);
+        if (payload == -1)
+            animateNPCCharacter2(lane);
+        else
+            animateNPCCharacter(lane);
+    }
+}
+
+TileInfo* InGameController::FindObjHit(Vec2 targetPos) {
+    const float h = tileHeight, w = tileWidth, dW = deltaWidthComparation, dH = deltaHeightComparation;
+    const float tx = targetPos.x, ty = targetPos.y;
+    TileInfo* result = nullptr;
+    const int count = std::min(static_cast<int>(trackedNotes.size()), NOTES_EXAMINED);
+    for (int i = count - 1; i >= 0; --i) {
+        TileInfo* n = trackedNotes[static_cast<std::size_t>(i)];
+        const Vec3 p = n->transform().localPosition;
+        if (ty < p.y - 2.0f * h) continue;
+        if (n->payload == 0 || n->payload == -1) {
+            if ((ty < p.y + h * dH - 2.0f * h && n->isClickable) || n->hasLongNote) result = n;
+            continue;
+        }
+        if (ty < p.y) continue;
+        if (!((ty < p.y + h * dH && n->isClickable) || n->hasLongNote)) return result;
+        if (std::fabs(p.x - tx) < w * dW * WIDTH_TOLERANCE_FACTOR)
+            result = n;
+        else
+            return result;
+    }
+    return result;
+}
+
+void InGameController::onObjHit(TileInfo* ti) {
+    const float t0 = savedCamPos->audioTime;
+    savedCamPos->cameraPos = tileCamera->transform().localPosition - Vec3{0.0f, 0.3f * speed * scaleDistance, 0.0f};
+    savedCamPos->audioTime = musicGameController->getAudioTime() + 0.1f;
+    savedCamPos->tileSample = t0 > 1.0f ? ti->sample : 0.0f;
+}
+
+void InGameController::increaseScore() {
+    score += SCORE_PER_HIT;
+    if (!scoreText) return;
+    scoreText->text = std::to_string(score);
+    // A shake still running is finished first, so the text always settles back where it was.
+    if (scoreShake_ && scoreShake_->isActive()) scoreShake_->kill(true);
+    scoreShake_ = engine::Tween::shakePosition(scoreText->object(), 0.1f, 25.0f, 15, 90.0f, true);
+}
+
+void InGameController::shakeCrossHair(float duration) {
+    if (crossHairShake_ && crossHairShake_->isActive()) crossHairShake_->kill(true);
+    crossHairShake_ = engine::Tween::shakePosition(*target, duration, 0.15f, 20, 90.0f, false);
+}
+
+void InGameController::calculatePerfectOrBadText(float x1, float x2) {
+    if (std::fabs(x1 - x2) > PERFECT_THRESHOLD) {
+        ++badCount;
+        animateBadText();
+    } else {
+        ++perfectCount;
+        animatePerfectText();
+    }
+}
+
+bool InGameController::shouldShakeStrong(const TileInfo* ti) const {
+    return std::fabs(ti->transform().localPosition.y - ti->nextTileYPos) > ISOLATED_NOTE_TILES * ti->height;
+}
+
+void InGameController::vibrate() {
+    if (rootController && rootController->isVibrate()) Vibration::vibrate(VIBRATION_MS);
+}

@@ -1,0 +1,262 @@
+#pragma once
+// The heart of a run: the note field and its tile pool, placement of the notes the music timeline
+// asks for, the per-frame scroll with misses, game over and level completion, steering and hit
+// judgement, hit feedback and the dancing characters. One class, its definitions split by duty:
+// NotePlacement.cpp, GameplayLoop.cpp, HitJudgement.cpp, HitFeedback.cpp, Choreography.cpp.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/CatalogueTypes.hpp"
+#include "engine/Component.hpp"
+#include "engine/Math.hpp"
+#include "engine/Object.hpp"
+#include "gameplay/CameraPosition.hpp"
+#include "gameplay/GameState.hpp"
+#include "gameplay/Target.hpp"
+#include "gameplay/TouchCover.hpp"
+#include "gameplay/TouchMap.hpp"
+#include "timeline/NotePlacementTarget.hpp"
+
+namespace engine {
+class Animator;
+class Camera;
+class ParticleSystem;
+class Sequence;
+class SkeletonAnimation;
+class Text;
+class Tween;
+} // namespace engine
+
+class CountdownView;
+class GameController;
+class MusicGameController;
+class TileInfo;
+struct SongDataModel;
+
+class InGameController : public engine::Component, public NotePlacementTarget {
+public:
+    using Callback = std::function<void()>;
+
+    static constexpr int MAXIMUM_NOTE_MISSED = 3;
+    static constexpr float constScaleDistance = 0.7f; // note spacing of NORMAL
+    static constexpr int TILE_COUNT = 30;
+    static constexpr int LANES = 4;
+    static constexpr float NO_NEIGHBOUR = -10000.0f;
+    static constexpr float CAMERA_SPEED_FACTOR = 15.4f; // world units per second per unit of scaleDistance
+    static constexpr float CAMERA_BACK_SPEED = 13.0f;   // world units per second
+    static constexpr int SCORE_PER_HIT = 350;
+    static constexpr float PERFECT_THRESHOLD = 0.65f;   // world units off the note's centre
+    static constexpr float WIDTH_TOLERANCE_FACTOR = 1.4f;
+    static constexpr int NOTES_EXAMINED = 4;
+    static constexpr int VIBRATION_MS = 25;
+    static constexpr float ISOLATED_NOTE_TILES = 10.0f;
+
+    // --- scene references, wired by the gameplay screen's template ---
+    engine::Camera* tileCamera = nullptr;
+    engine::Object* childCamera = nullptr;     // moves with the camera; parent of hit effects
+    engine::Object* target = nullptr;          // the crosshair, a child of the tile camera
+    engine::Object* tileRoot = nullptr;        // the tile layer, at the world origin
+    engine::Template tilePrefab;               // builds one tile
+    std::vector<engine::Object*> lines;        // lane dividers (at least 3)
+    CountdownView* myCountDown = nullptr;      // the resume countdown; none in this screen yet
+    MusicGameController* musicGameController = nullptr;
+    engine::Text* scoreText = nullptr;
+    engine::Text* textCountPerfect = nullptr;
+    engine::SkeletonAnimation* leftChar = nullptr;
+    engine::SkeletonAnimation* rightChar = nullptr;
+    engine::SkeletonAnimation* hostChar = nullptr;
+    std::vector<engine::SkeletonAnimation*> listCharacters; // indexed by Character_Type
+    engine::Object* shadowLeft = nullptr;
+    std::array<engine::ParticleSystem*, LANES> particleNotes{};
+    std::array<engine::Animator*, LANES> keyAnimation{};
+    engine::Animator* keyHold = nullptr;
+    engine::Object* perfectParent = nullptr;
+    engine::Object* textPerfect = nullptr; // judgement images (objects with a tintable renderable)
+    engine::Object* textBad = nullptr;
+    engine::Object* textMiss = nullptr;
+    engine::Camera* cameraConvertPoint = nullptr;
+
+    GameController* rootController = nullptr; // found among the ancestors at start
+
+    // --- run state ---
+    bool isDeveloping = false;                 // every note leaving the view counts as pressed
+    engine::Vec2 startPos{0.0f, 0.0f};         // world units; (0, 0): no drag in progress
+    std::vector<TileInfo*> trackedNotes;       // oldest (lowest) first
+    std::vector<TileInfo*> trackedPosNotesMissed;
+    std::vector<TileInfo*> tilesPool;          // a stack: the back is the top
+    TouchMap dictTouch;                        // tracked fingers by finger id
+    int countNotePressed = 0;
+    int countNoteMissed = 0;
+    GameState flagGameState = GameState::PREPARE;
+    float scaleDistance = constScaleDistance;
+    float speed = 0.0f;                        // world units per second
+    float defaultSpeed = 0.0f;                 // world units per second, before the pitch
+    std::shared_ptr<SongDataModel> songData;
+    double lastedCheckLevelCompleted = 0.0;    // engine clock, seconds
+    float touchSensitive = 1.2f;
+    int score = 0;
+    float extraY = 0.0f;                       // world units added to every placement
+    float yNext = NO_NEIGHBOUR, yPrevious1 = NO_NEIGHBOUR, yPrevious2 = NO_NEIGHBOUR;
+    float camWidth = 0.0f;                     // world units: half the visible width
+    engine::Vec3 savedTargetLocalPos;
+    float tileWidth = 0.0f, tileHeight = 0.0f; // world units
+    float deltaWidthComparation = 0.5f, deltaHeightComparation = 1.1f;
+    bool isTutorial = false;
+    engine::Vec3 leftPost{-1.71f, -1.17f, 39.2f};
+    engine::Vec3 rightPost{1.9f, -1.17f, 39.2f};
+    bool isTablet = false;
+    int indexDirectionTutorial = 0;
+    static constexpr std::array<int, 53> directionTutorial = {
+        0, 3, 0, 3, 0, 3, 0, 3, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2, 1, 3, 0, 2, 1, 3, 1, 1, 2,
+        1, 1, 3, 1, 1, 2, 1, 1, 3, 1, 3, 3, 1, 3, 3, 3, 0, 1, 0, 2, 3, 1, 1, 2, 3, 1};
+    int countFailed = 0;
+    int savedLastPosX1 = 0, saveLastPosX2 = -1, flagCountBestPosX = 0;
+    std::unique_ptr<CameraPosition> savedCamPos;
+    int totalPerfect = 0;
+    engine::Vec3 textOrginalPos{0.0f, 4.0f, 0.0f};
+    engine::Vec3 textHiddenPos{-100.0f, -100.0f, 0.0f};
+    Target myTarget;
+    int perfectCount = 0, badCount = 0; // judgements of this run, for the run report
+
+    // Hit feedback.
+    engine::ParticleSystem* savedPsLoop = nullptr;
+    std::shared_ptr<engine::Sequence> textPfSeq, tAmazeSeq, tMissSeq, totalPfSeq;
+    static constexpr std::array<const char*, LANES> animationNames = {"LeftKey", "DownKey", "UpKey", "RightKey"};
+    static constexpr std::array<const char*, LANES> animationHoldNames = {"leftHold", "DownHold", "UpHold",
+                                                                          "RightHold"};
+    // Characters, by lane.
+    static constexpr std::array<const char*, LANES> animationNames1 = {"Note-Down", "Note-Left", "Note-Right",
+                                                                       "Note-Up"};
+    static constexpr std::array<const char*, LANES> animationNames1Loop = {"Note-Down-Loop", "Note-Left-Loop",
+                                                                           "Note-Right-Loop", "Note-Up-Loop"};
+    static constexpr std::array<const char*, LANES> animationNames2 = {"Note-Down-2", "Note-Left-2", "Note-Right-2",
+                                                                       "Note-Up-2"};
+    static constexpr std::array<const char*, LANES> animationNames2Loop = {
+        "Note-Down-2-Loop", "Note-Left-2-Loop", "Note-Right-2-Loop", "Note-Up-2-Loop"};
+    static constexpr std::array<const char*, LANES> animationNamesHostChar = {"Note-Left", "Note-Down", "Note-Up",
+                                                                              "Note-Right"};
+    static constexpr const char* IDLE = "Idle";
+    static constexpr const char* HOST_IDLE = "Dancing-Beat";
+
+    // --- engine calls ---
+    void start() override;
+    void update() override;
+
+    // --- controller (GameplayLoop.cpp) ---
+    void initSong(std::shared_ptr<SongDataModel> data, Callback callback);
+    void reinitSong(std::shared_ptr<SongDataModel> data, Callback callback);
+    void updateDataFollowGameMode();
+    void songDataInitSuccess();
+    // The chart is loaded and the opening notes are laid out: the run can start.
+    bool isSongReady() const { return songReady_; }
+    void setupRetryTilesPositions();
+    void resetForReinitSong();
+    void TracknotesReset();
+    void TracknotesMissedReset();
+    void startGame();
+    bool isPlaying() override { return flagGameState == GameState::ISPLAYING; }
+    void pauseGame();
+    void resumeGame();
+    bool isGameOver() const {
+        return flagGameState == GameState::GAMEOVER || flagGameState == GameState::MOVINGCAMERABACK;
+    }
+    void Restart();
+    void updateTouchSensitive(float val) { touchSensitive = val; }
+    void checkNotesVisibleInCamera();
+    void checkLevelCompleted();
+    void levelCompleted();
+    void delaySetGameOverState();
+    void flashingMissingTile();
+    void setGameOverState();
+    void immediatelyShowGameOver();
+    void showGameOver();
+    // The resume countdown is not part of this screen yet: without a countdown view the run goes
+    // straight to the game-over screen.
+    void showCountDownView();
+
+    // --- note placement (NotePlacement.cpp) ---
+    void CreateTilePrefabAndPushToPool(float pitchRatio);
+    void CreateTiles(float pitchRatio);
+    void generateTilesPosition();
+    bool CanCreateEvent() override { return !tilesPool.empty(); }
+    void computeYOfNextNotesAnd2PreviousNotes(float y, float y1, float y2) override;
+    void InitilizeSimpleNote(float distance, float sample, int payload) override;
+    void InitilizeLongNote(float distance, float scaleY, float sample, int payload) override;
+    float extraDistanceToTile() const;
+    struct LaneChoice {
+        float lane;
+        float y;
+    };
+    LaneChoice computeTheBestPossibleX(float currentY, float tileHeightForRule);
+    int findTheBestX(int oldP0s);
+    void addNotesToTrackList(TileInfo* tile);
+    void removeNotesFromTrackList(TileInfo* tile);
+    void resetTile(TileInfo* tile);
+    void spawnNextNote();
+    // World height that the conversion camera maps `scaledDistance` to (before the offset).
+    float convertDistance(float scaledDistance) const;
+
+    // --- touch, aiming and hits (HitJudgement.cpp) ---
+    void handleTouch();
+    void moveCrossHair(TouchCover* touch);
+    void clearTouch();
+    void ProcessControlTouch();
+    TileInfo* FindObjHit(engine::Vec2 targetPos);
+    void onObjHit(TileInfo* ti);
+    void increaseScore();
+    void calculatePerfectOrBadText(float x1, float x2);
+    bool shouldShakeStrong(const TileInfo* ti) const;
+    void vibrate();
+    // Desktop steering: arrow keys move the crosshair sideways at a steady speed, inside the view.
+    void steerWithKeys();
+    static constexpr float KEY_STEER_SPEED = 6.0f; // world units per second
+    // The crosshair's x, kept inside the view.
+    float clampCrossHairX(float x) const;
+
+    // --- hit feedback (HitFeedback.cpp) ---
+    void spawnParticle(engine::Vec3 position, int whichParticle, bool isLoop);
+    void stopLoopParticle();
+    void showKeyAnimation(engine::Vec3 position, int whichKey);
+    void showKeyHoldAnimation(engine::Vec3 position, int whichKey);
+    void stopKeyHoldAndParticle();
+    void animatePerfectText();
+    void animateBadText();
+    void animateMissText();
+
+    // --- characters (Choreography.cpp) ---
+    void initCharacter(const SongDataModel& s);
+    engine::SkeletonAnimation* getCharacterBaseEnum(Character_Type character_Type) const;
+    void animateUserCharacter(int direction);
+    void animateNPCCharacter(int direction);
+    void animateNPCCharacter2(int direction);
+    void animateLoopUserCharacter(int direction);
+    void animateLoopNPCCharacter(int direction);
+    void animateLoopNPCCharacter2(int direction);
+    void animateHostCharacter(int direction);
+    void animateCharacter(engine::SkeletonAnimation* character, const char* animationName, const char* tag,
+                          bool isLoop);
+    void animateCharacter(engine::SkeletonAnimation* character, const char* animationName, const char* tag,
+                          bool isLoop, float waitingTimeReturnIdle);
+
+    // The crosshair's position in the note field.
+    engine::Vec2 crossHairFieldPosition() const;
+    // Tag of the host's return-to-idle step: this controller object's own.
+    const std::string& ownTag() const { return object().name; }
+
+private:
+    engine::Routine setIdleCharacter(engine::SkeletonAnimation* character, const char* animationName, float wait);
+    engine::Routine setIdleHostCharacter(const char* animationName);
+    engine::Routine stopParticleLater(engine::ParticleSystem* ps);
+    engine::Routine showGameOverLater();
+    void shakeCrossHair(float duration);
+    std::shared_ptr<engine::Sequence> buildJudgement(engine::Object* mover, engine::Object* image,
+                                                     std::function<void()> onDone);
+
+    std::shared_ptr<engine::Tween> crossHairShake_;
+    std::shared_ptr<engine::Tween> scoreShake_;
+    engine::Vec3 savedPerfectScale_, savedBadScale_, savedMissScale_, savedBadPos_;
+    bool songReady_ = false;
+};

@@ -1,0 +1,177 @@
+// Note placement: the tile pool, the notes on the field, and the answer to every placement
+// request of the music timeline (height from distance, lane-choosing rule, spawning).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "catalogue/GameManagers.hpp"
+#include "catalogue/SongDataModel.hpp"
+#include "engine/Random.hpp"
+#include "engine/Scene.hpp"
+#include "engine/render/Camera.hpp"
+#include "gameplay/InGameController.hpp"
+#include "gameplay/TileInfo.hpp"
+#include "screens/GameController.hpp"
+#include "timeline/MusicGameController.hpp"
+
+void InGameController::CreateTilePrefabAndPushToPool(float pitchRatio) {
+    engine::Object& obj = scene().instantiate(tilePrefab, tileRoot, "Tile");
+    TileInfo* tile = obj.get<TileInfo>();
+    if (!tile) tile = &obj.add<TileInfo>();
+    tile->setup(*tileRoot, pitchRatio, GameManagers::gameMode, isTablet);
+    if (tileWidth == 0.0f) {
+        tileWidth = tile->tileWidth;
+        tileHeight = tile->height;
+    }
+    tilesPool.push_back(tile);
+}
+
+void InGameController::CreateTiles(float pitchRatio) {
+    for (int i = 0; i < TILE_COUNT; ++i) CreateTilePrefabAndPushToPool(pitchRatio);
+}
+
+void InGameController::generateTilesPosition() {
+    // The first call fills every free tile; the others only add notes for tiles freed meanwhile.
+    for (int i = 0; i < 20; ++i) musicGameController->CheckSpawnNext();
+}
+
+float InGameController::convertDistance(float scaledDistance) const {
+    return cameraConvertPoint->viewportToWorldPoint({1.0f, scaledDistance, 1.0f}).y;
+}
+
+float InGameController::extraDistanceToTile() const {
+    return extraY + (tileCamera->transform().localPosition.y + scaleDistance * -0.41f);
+}
+
+void InGameController::computeYOfNextNotesAnd2PreviousNotes(float y, float y1, float y2) {
+    yNext = convertDistance(scaleDistance * y);
+    yPrevious1 = convertDistance(scaleDistance * y1);
+    yPrevious2 = convertDistance(scaleDistance * y2);
+    // A marker distance lands far below the field, where no closeness test of the lane rule holds.
+    const float extra = extraDistanceToTile();
+    yNext += extra;
+    yPrevious1 += extra;
+    yPrevious2 += extra;
+}
+
+int InGameController::findTheBestX(int oldP0s) {
+    if (oldP0s == 0) return 1;
+    if (oldP0s == 3) return 2;
+    return engine::Random::range(0, 2) == 0 ? oldP0s - 1 : oldP0s + 1;
+}
+
+InGameController::LaneChoice InGameController::computeTheBestPossibleX(float currentY, float tileHeightForRule) {
+    const int last = (flagCountBestPosX % 2 != 0) ? saveLastPosX2 : savedLastPosX1;
+    const float h = scaleDistance * tileHeightForRule;
+    const bool normal = songData && songData->threeModeInfo.currentMode == GameMode::NORMAL;
+    int lane = last;
+    bool decided = false;
+    if (yNext != NO_NEIGHBOUR) {
+        const bool keep = std::fabs(yNext - currentY) < (tileHeightForRule + tileHeightForRule) * scaleDistance &&
+                          static_cast<double>(tileHeightForRule) * 3.2 * static_cast<double>(scaleDistance) >
+                              std::fabs(static_cast<double>(yPrevious1) - static_cast<double>(yNext));
+        if (keep) {
+            lane = last;
+            decided = true;
+        } else if ((std::fabs(yPrevious1 - currentY) < h * 0.5f && std::fabs(currentY - yPrevious2) > h) ||
+                   (std::fabs(yNext - currentY) < h * 0.5f && std::fabs(yPrevious1 - yNext) > h)) {
+            lane = normal ? (last >= 2 ? last - 2 : last + 2) : findTheBestX(last);
+            decided = true;
+        }
+    }
+    if (!decided) {
+        if (!normal) {
+            lane = findTheBestX(last);
+        } else {
+            // The lanes other than the last two; only the two lowest remaining can be drawn.
+            std::array<int, LANES> list = {0, 1, 2, 3};
+            int n = LANES;
+            auto removeFirst = [&](int v) {
+                for (int i = 0; i < n; ++i)
+                    if (list[static_cast<std::size_t>(i)] == v) {
+                        for (int j = i; j + 1 < n; ++j) list[static_cast<std::size_t>(j)] = list[static_cast<std::size_t>(j + 1)];
+                        --n;
+                        return;
+                    }
+            };
+            removeFirst(savedLastPosX1);
+            removeFirst(saveLastPosX2);
+            lane = list[static_cast<std::size_t>(engine::Random::range(0, 2))];
+        }
+    }
+    if (flagCountBestPosX % 2 == 0)
+        saveLastPosX2 = lane;
+    else
+        savedLastPosX1 = lane;
+    ++flagCountBestPosX;
+    return {static_cast<float>(lane), currentY};
+}
+
+void InGameController::InitilizeSimpleNote(float distance, float sample, int payload) {
+    if (tilesPool.empty()) return;
+    const float wy = convertDistance(scaleDistance * distance);
+    TileInfo* tile = tilesPool.back();
+    tilesPool.pop_back();
+    tile->resetScale();
+    tile->resetClickable();
+    const float currentY = wy + extraDistanceToTile();
+    const LaneChoice c = computeTheBestPossibleX(currentY, tile->height);
+    const int direction = isTutorial ? directionTutorial[static_cast<std::size_t>(
+                                           std::min<int>(indexDirectionTutorial, directionTutorial.size() - 1))]
+                                     : -1;
+    tile->setPosition(static_cast<int>(c.lane), c.y, payload, direction);
+    tile->sample = sample;
+    tile->nextTileYPos = yNext;
+    addNotesToTrackList(tile);
+    ++indexDirectionTutorial;
+}
+
+void InGameController::InitilizeLongNote(float distance, float scaleY, float sample, int payload) {
+    if (tilesPool.empty()) return;
+    const float wy = convertDistance(scaleDistance * distance);
+    TileInfo* tile = tilesPool.back();
+    tilesPool.pop_back();
+    tile->resetLongNote();
+    tile->resetClickable();
+    const float currentY = wy + extraDistanceToTile();
+    const LaneChoice c = computeTheBestPossibleX(currentY, tile->height * scaleY);
+    tile->sample = sample;
+    const int direction = isTutorial ? directionTutorial[static_cast<std::size_t>(
+                                           std::min<int>(indexDirectionTutorial, directionTutorial.size() - 1))]
+                                     : -1;
+    tile->setPosition(static_cast<int>(c.lane), c.y, payload, direction);
+    tile->setupLongNote(scaleY);
+    addNotesToTrackList(tile);
+    ++indexDirectionTutorial;
+}
+
+void InGameController::addNotesToTrackList(TileInfo* tile) { trackedNotes.push_back(tile); }
+
+void InGameController::removeNotesFromTrackList(TileInfo* tile) {
+    auto it = std::find(trackedNotes.begin(), trackedNotes.end(), tile);
+    if (it != trackedNotes.end()) trackedNotes.erase(it);
+}
+
+void InGameController::resetTile(TileInfo* tile) {
+    removeNotesFromTrackList(tile);
+    tile->Reset();
+    tilesPool.push_back(tile);
+    spawnNextNote();
+}
+
+void InGameController::spawnNextNote() {
+    MusicGameController& music = *musicGameController;
+    if (songData->endTime == 0.0f || countNotePressed + countNoteMissed < music.totalNoteCount) {
+        music.CheckSpawnNext();
+        return;
+    }
+    const float t = music.getAudioTime();
+    const float m = MusicGameController::TIME_FADEOUT_ANIMATION;
+    if (t > songData->endTime - m && flagGameState != GameState::LEVELCOMPLETED) {
+        music.fadeout([this] {
+            if (flagGameState == GameState::ISPLAYING && rootController) rootController->animateOpenDecorsLevelComplete();
+        });
+    } else if (t < songData->endTime - m && flagGameState != GameState::LEVELCOMPLETED) {
+        music.CheckSpawnNext();
+    }
+}

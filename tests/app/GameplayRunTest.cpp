@@ -1,0 +1,90 @@
+// End to end: the real binary plays a generated song headless, and its JSON report says how.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+};
+
+RunResult runTamberlit(const std::string& args) {
+    static int serial = 0;
+    const fs::path data = fs::temp_directory_path() /
+                          ("tamberlit-run-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    fs::remove_all(data);
+    const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() +
+                            " --resources " + TAMBERLIT_BINARY_DIR "/resources " + args + " 2>/dev/null";
+    RunResult r;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) r.out.append(buf.data(), n);
+    r.status = pclose(pipe.release());
+    fs::remove_all(data);
+    return r;
+}
+
+class GameplayRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(fs::path(TAMBERLIT_BINARY_DIR) / "resources" / "Music" / "WimbrelInst.chart.json"))
+            GTEST_SKIP() << "build the tamberlit_resources target first";
+    }
+};
+
+TEST_F(GameplayRun, AutoplayCompletesTheSongHittingEveryPlayerNoteTheSameWayTwice) {
+    const std::string args = "--autoplay --song 2 --mode normal --report json --seed 7";
+    const RunResult a = runTamberlit(args);
+    ASSERT_EQ(a.status, 0) << a.out;
+    const auto j = nlohmann::json::parse(a.out);
+    EXPECT_EQ(j["song"], 2);
+    EXPECT_EQ(j["mode"], "normal");
+    EXPECT_EQ(j["state"], "LEVELCOMPLETED");
+    const int players = j["playerNotes"];
+    ASSERT_GT(players, 0);
+    EXPECT_LT(players, j["totalNoteCount"].get<int>());
+    EXPECT_EQ(j["perfect"].get<int>() + j["bad"].get<int>(), players);
+    EXPECT_EQ(j["score"], 350 * players);
+    EXPECT_EQ(j["countNoteMissed"], 0);
+    EXPECT_GE(j["countNotePressed"].get<int>() + 3, j["totalNoteCount"].get<int>());
+    EXPECT_EQ(j["sync"]["notes"], players);
+    EXPECT_LE(std::abs(j["sync"]["maxAbsMs"].get<double>()), 1000.0 / 60.0);
+    // The run ends by itself one second after the level is declared complete.
+    EXPECT_GT(j["seconds"].get<double>(), 60.0);
+
+    const RunResult b = runTamberlit(args);
+    EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(GameplayRun, WithoutTheBotTheRunIsLostAtTheModesMiss) {
+    for (const char* mode : {"normal", "hard", "expert"}) {
+        SCOPED_TRACE(mode);
+        const RunResult r = runTamberlit(std::string("--song 2 --report json --mode ") + mode);
+        ASSERT_EQ(r.status, 0);
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["state"], "GAMEOVER");
+        EXPECT_EQ(j["countNoteMissed"], 3);
+    }
+}
+
+TEST_F(GameplayRun, FrameLimitStopsARunInProgress) {
+    const RunResult r = runTamberlit("--autoplay --song 3 --mode hard --report json --frames 600");
+    ASSERT_EQ(r.status, 0);
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["state"], "ISPLAYING");
+    EXPECT_EQ(j["frames"], 600);
+    EXPECT_EQ(j["mode"], "hard");
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The run on a real screen with generated songs: the mode table and camera speed, misses and
+// game over per mode, level completion, and the restart.
+#include <gtest/gtest.h>
+
+#include "engine/render/Text.hpp"
+#include "gameplay/GameplayTestSupport.hpp"
+
+using gameplaytest::Screen;
+
+namespace {
+
+struct ModeCase {
+    GameMode mode;
+    float pitch, scaleDistance, speed; // speed: world units per second
+    int startMisses, missesToLose;
+    float dW, dH;
+};
+
+class PerMode : public ::testing::TestWithParam<ModeCase> {
+protected:
+    void SetUp() override {
+        if (!gameplaytest::haveResources()) GTEST_SKIP() << "build tamberlit_resources first";
+    }
+};
+
+TEST_P(PerMode, SetUpFollowsTheMode) {
+    const ModeCase& k = GetParam();
+    Screen s(k.mode, 2);
+    InGameController& c = *s.c;
+    EXPECT_FLOAT_EQ(s.song->pitch, k.pitch);
+    EXPECT_FLOAT_EQ(c.scaleDistance, k.scaleDistance);
+    EXPECT_NEAR(c.speed, k.speed, 1e-4f);
+    EXPECT_NEAR(c.defaultSpeed, 10.78f, 1e-4f);
+    EXPECT_EQ(c.countNoteMissed, k.startMisses);
+    EXPECT_FLOAT_EQ(c.deltaWidthComparation, k.dW);
+    EXPECT_FLOAT_EQ(c.deltaHeightComparation, k.dH);
+    // Hearts lost to the mode are hidden from index 2 down.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s.gc->starLives[static_cast<std::size_t>(i)]->activeSelf(), i < 3 - k.startMisses) << i;
+    // Lane dividers split the view in four.
+    ASSERT_GE(c.lines.size(), 3u);
+    EXPECT_FLOAT_EQ(c.lines[0]->transform.localPosition.x, -c.camWidth * 0.5f);
+    EXPECT_FLOAT_EQ(c.lines[2]->transform.localPosition.x, c.camWidth * 0.5f);
+}
+
+TEST_P(PerMode, GameOverAtTheModesMiss) {
+    const ModeCase& k = GetParam();
+    Screen s(k.mode, 2);
+    InGameController& c = *s.c;
+    ASSERT_TRUE(s.runUntil([&] { return c.isSongReady(); }, 5.0f));
+    c.startGame();
+    // Parked at the right edge, the crosshair is out of reach of every lane in every mode.
+    c.target->transform.localPosition.x = c.camWidth - c.myTarget.halfWidthInWP;
+    ASSERT_TRUE(s.runUntil([&] { return c.flagGameState != GameState::ISPLAYING; }, 90.0f));
+    EXPECT_EQ(c.flagGameState, GameState::MOVINGCAMERABACK);
+    EXPECT_EQ(c.countNoteMissed, InGameController::MAXIMUM_NOTE_MISSED);
+    EXPECT_EQ(static_cast<int>(c.trackedPosNotesMissed.size()), k.missesToLose);
+    EXPECT_EQ(c.score, 0);
+    EXPECT_EQ(c.countFailed, 1);
+    for (engine::Object* heart : s.gc->starLives) EXPECT_FALSE(heart->activeSelf());
+    EXPECT_EQ(s.gc->statNoteMissed->text, "0/3");
+    const float camY = c.tileCamera->transform().localPosition.y;
+    s.seconds(0.25f);
+    EXPECT_NEAR(c.tileCamera->transform().localPosition.y, camY - 13.0f * 0.25f, 0.3f);
+    s.seconds(0.1f);
+    EXPECT_EQ(c.flagGameState, GameState::GAMEOVER);
+    s.seconds(0.4f); // without a countdown view the game-over screen follows at once
+    EXPECT_TRUE(s.gc->isGameOverScreenShow());
+    EXPECT_EQ(s.gc->banner->text, GameController::GAME_OVER_TEXT);
+    EXPECT_TRUE(c.trackedNotes.empty());
+    EXPECT_EQ(c.tilesPool.size(), 30u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PerMode,
+                         ::testing::Values(ModeCase{GameMode::NORMAL, 1.0f, 0.7f, 10.78f, 0, 3, 0.5f, 1.1f},
+                                           ModeCase{GameMode::HARD, 1.0f, 1.2f, 18.48f, 1, 2, 0.75f, 1.2f},
+                                           ModeCase{GameMode::EXPERT, 1.2f, 1.0f, 18.48f, 2, 1, 0.75f, 1.2f}),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.mode)); });
+
+class WithContent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gameplaytest::haveResources()) GTEST_SKIP() << "build tamberlit_resources first";
+    }
+};
+
+TEST_F(WithContent, LevelCompletesOnceTheFieldIsEmptyAndTheMusicHasEnded) {
+    Screen s(GameMode::NORMAL, 1);
+    InGameController& c = *s.c;
+    c.isDeveloping = true; // every note leaving the view counts as pressed
+    ASSERT_TRUE(s.runUntil([&] { return c.isSongReady(); }, 5.0f));
+    c.startGame();
+    ASSERT_TRUE(s.runUntil([&] { return c.flagGameState == GameState::LEVELCOMPLETED; }, 60.0f));
+    EXPECT_GE(c.countNotePressed + 3, c.musicGameController->totalNoteCount);
+    EXPECT_TRUE(c.trackedNotes.empty());
+    EXPECT_TRUE(c.musicGameController->IsEnd());
+    EXPECT_FALSE(s.gc->isLevelCompleteShown());
+    s.seconds(0.95f);
+    EXPECT_FALSE(s.gc->isLevelCompleteShown());
+    s.seconds(0.1f);
+    EXPECT_TRUE(s.gc->isLevelCompleteShown());
+    EXPECT_EQ(s.gc->banner->text, GameController::LEVEL_COMPLETE_TEXT);
+}
+
+TEST_F(WithContent, OneNoteLeavesTheViewPerFrame) {
+    Screen s(GameMode::NORMAL, 2);
+    InGameController& c = *s.c;
+    ASSERT_TRUE(s.runUntil([&] { return c.isSongReady(); }, 5.0f));
+    c.flagGameState = GameState::ISPLAYING;
+    c.target->transform.localPosition.x = c.camWidth - c.myTarget.halfWidthInWP;
+    // Jump the camera past the first three notes: they are dealt with one per frame.
+    TileInfo* second = c.trackedNotes[1];
+    TileInfo* third = c.trackedNotes[2];
+    c.tileCamera->transform().localPosition.y = third->transform().localPosition.y + 10.0f;
+    c.checkNotesVisibleInCamera();
+    EXPECT_EQ(c.trackedNotes.front(), second);
+    c.checkNotesVisibleInCamera();
+    EXPECT_EQ(c.trackedNotes.front(), third);
+    EXPECT_EQ(c.trackedNotes.size() + c.trackedPosNotesMissed.size() + c.tilesPool.size(), 30u);
+}
+
+TEST_F(WithContent, RestartGoesBackToTheStartOfTheSong) {
+    Screen s(GameMode::HARD, 3);
+    InGameController& c = *s.c;
+    ASSERT_TRUE(s.runUntil([&] { return c.isSongReady(); }, 5.0f));
+    c.startGame();
+    s.seconds(8.0f);
+    c.score = 1050;
+    c.countFailed = 2;
+    c.target->transform.localPosition.x = 1.0f;
+    c.Restart();
+    EXPECT_EQ(c.flagGameState, GameState::PREPARE);
+    EXPECT_EQ(c.score, 0);
+    EXPECT_EQ(c.countFailed, 0);
+    EXPECT_EQ(c.countNoteMissed, 1); // HARD counts one miss from the start again
+    EXPECT_EQ(c.scoreText->text, "0");
+    EXPECT_EQ(c.tileCamera->transform().localPosition, (engine::Vec3{0, 0, 0}));
+    EXPECT_EQ(c.target->transform.localPosition, c.savedTargetLocalPos);
+    EXPECT_EQ(c.trackedNotes.size(), 30u);
+    EXPECT_EQ(c.musicGameController->pendingEventIdx, 30);
+}
+
+TEST_F(WithContent, PauseAndResumeFromAnyState) {
+    Screen s(GameMode::NORMAL, 2);
+    InGameController& c = *s.c;
+    ASSERT_TRUE(s.runUntil([&] { return c.isSongReady(); }, 5.0f));
+    c.resumeGame();
+    EXPECT_EQ(c.flagGameState, GameState::ISPLAYING);
+    c.pauseGame();
+    EXPECT_EQ(c.flagGameState, GameState::PAUSE);
+    const float y = c.tileCamera->transform().localPosition.y;
+    s.frame(10);
+    EXPECT_EQ(c.tileCamera->transform().localPosition.y, y);
+}
+
+} // namespace
