@@ -2,7 +2,9 @@
 // 60 fps while the clock is polled every millisecond for 10 s. Counters: how far the clock is from
 // the device's latency-compensated position at the moments that position moves (after the first
 // 0.2 s), and how often it ran backwards (must be 0). Errors are in milliseconds of the clip, so
-// at pitch 1.2 the same lag in real time counts 1.2x.
+// at pitch 1.2 the same lag in real time counts 1.2x. A move is seen at the first poll after it, so
+// up to a millisecond late, and a busy machine now and then delays a mix or a poll by several: the
+// 99th percentile and the count of late polls tell those apart from the clock's own error.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -58,10 +60,13 @@ void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
         float lastFrameTime = -1;
         std::int64_t backwards = 0, frameBackwards = 0, moves = 0, polls = 0;
         double sumError = 0, sumSigned = 0, maxError = 0;
+        std::int64_t latePolls = 0; // polls more than a millisecond after their time
         std::vector<std::pair<double, double>> steps; // (seconds, device clip seconds) at each move
+        std::vector<double> errors;                   // ms, at each move
         for (int tick = 1;; ++tick) {
             const double now = seconds();
             if (now >= RUN_SECONDS) break;
+            if (now > (tick - 1) * 0.001 + 0.001) ++latePolls;
             if (now >= nextFrame) {
                 scene.time().beginFrame(static_cast<float>(now - scene.time().unscaledTime));
                 scene.stepServices(engine::FramePhase::Audio);
@@ -83,6 +88,7 @@ void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
                     maxError = std::max(maxError, error);
                     ++moves;
                     steps.emplace_back(now, dev);
+                    errors.push_back(error);
                 }
                 lastDevice = dev;
             }
@@ -94,6 +100,9 @@ void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
             state.SkipWithError("the smoothed clock ran backwards");
         }
         state.counters["max_error_ms"] = maxError;
+        std::sort(errors.begin(), errors.end());
+        state.counters["p99_error_ms"] = errors.empty() ? 0.0 : errors[errors.size() * 99 / 100];
+        state.counters["late_polls"] = static_cast<double>(latePolls);
         state.counters["mean_error_ms"] = moves ? sumError / static_cast<double>(moves) : 0.0;
         // Positive: the clock runs ahead of the device on average.
         state.counters["bias_ms"] = moves ? sumSigned / static_cast<double>(moves) : 0.0;

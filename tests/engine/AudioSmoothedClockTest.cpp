@@ -1,5 +1,5 @@
-// The smoothed clock against a simulated mixer: the device position moves in whole periods of
-// 1024 frames, each step coming a little late, read once per 60 fps frame; the clock is queried
+// The smoothed clock against a simulated mixer: the device position moves in whole periods (1024
+// frames by default, 64 as our null output mixes), each step coming a little late, read once per 60 fps frame; the clock is queried
 // every millisecond in between, as a game polling between frames would.
 #include <gtest/gtest.h>
 
@@ -14,13 +14,14 @@ using namespace engine;
 namespace {
 
 constexpr double RATE = 44100.0;
-constexpr double PERIOD = 1024.0;
 constexpr double FRAME = 1.0 / 60.0;
 
-// A mixer that mixes period k at time k x PERIOD / rate + lateness(k), after which the position
-// reads (k + 1) x PERIOD: the device runs ahead of the line `rate x t` by up to one period.
+// A mixer that mixes period k at time k x period / RATE + lateness(k), after which the position
+// reads k + 1 periods' worth of the clip (period x pitch frames each): the device runs ahead of the
+// line `rate x t` by up to one period.
 struct SteppingDevice {
-    double rate = RATE;
+    double rate = RATE;      // clip sample frames per second (RATE x pitch)
+    double period = 1024.0;  // output sample frames
     double start = 0;        // engine seconds at which playback began
     double offset = 0;          // sample frames added to every reading (as after a seek)
     double maxLateness = 0.006; // seconds
@@ -38,18 +39,18 @@ struct SteppingDevice {
     double deviceTime(double t) const { return t < stallFrom ? t : std::max(stallFrom, t - stallLength); }
     double at(double t) const {
         t = deviceTime(t);
-        const double samples = (t - start) * rate;
-        auto k = static_cast<std::int64_t>(std::floor(samples / PERIOD));
-        while (k >= 0 && t < start + k * PERIOD / rate + lateness(k)) --k; // that mix has not happened yet
-        return (k + 1) * PERIOD + offset;
+        auto k = static_cast<std::int64_t>(std::floor((t - start) * RATE / period));
+        while (k >= 0 && t < start + k * period / RATE + lateness(k)) --k; // that mix has not happened yet
+        return (k + 1) * period * rate / RATE + offset;
     }
     // The line the steps lie on when none is late.
-    double ideal(double t) const { return (deviceTime(t) - start) * rate + PERIOD + offset; }
+    double ideal(double t) const { return (deviceTime(t) - start) * rate + period * rate / RATE + offset; }
 };
 
 struct Outcome {
-    double maxErrorAtSteps = 0; // ms against the device, at the moments it moves, after 0.5 s
-    double maxErrorToIdeal = 0; // ms against the ideal line, at frames after 0.5 s
+    double maxErrorAtSteps = 0;  // ms against the device, at the moments it moves, after 0.5 s
+    double maxErrorToIdeal = 0;  // ms against the ideal line, at frames after 0.5 s
+    double meanBehindIdeal = 0;  // ms the clock trails the ideal line on average, at frames after 0.5 s
     int backwards = 0;
 };
 
@@ -57,14 +58,19 @@ struct Outcome {
 template <class Change>
 Outcome drive(SmoothedClock& clock, SteppingDevice& device, double seconds, double rate, Change change) {
     Outcome run;
-    double last = clock.at(0), lastDevice = device.at(0), nextFrame = FRAME;
+    double last = clock.at(0), lastDevice = device.at(0), nextFrame = FRAME, behind = 0;
+    int frames = 0;
     for (int ms = 1; ms <= static_cast<int>(seconds * 1000); ++ms) {
         const double t = ms / 1000.0;
         if (t >= nextFrame) {
             change(t);
             clock.update(t, FRAME, device.at(t));
             const double toIdeal = std::abs(clock.at(t) - device.ideal(t)) / rate * 1000;
-            if (t > 0.5) run.maxErrorToIdeal = std::max(run.maxErrorToIdeal, toIdeal);
+            if (t > 0.5) {
+                run.maxErrorToIdeal = std::max(run.maxErrorToIdeal, toIdeal);
+                behind += (device.ideal(t) - clock.at(t)) / rate * 1000;
+                ++frames;
+            }
             nextFrame += FRAME;
         }
         const double now = clock.at(t);
@@ -75,6 +81,7 @@ Outcome drive(SmoothedClock& clock, SteppingDevice& device, double seconds, doub
             run.maxErrorAtSteps = std::max(run.maxErrorAtSteps, std::abs(now - d) / rate * 1000);
         lastDevice = d;
     }
+    run.meanBehindIdeal = frames ? behind / frames : 0.0;
     return run;
 }
 
@@ -83,22 +90,31 @@ Outcome drive(SmoothedClock& clock, SteppingDevice& device, double seconds, doub
 TEST(SmoothedClock, FollowsASteppingDeviceWithoutJitterOrGoingBack) {
     struct Case {
         double pitch;
+        double period;      // sample frames
         double maxLateness; // s
     };
-    for (const Case c : {Case{1.0, 0.0}, Case{1.0, 0.006}, Case{1.2, 0.006}, Case{0.8, 0.012}}) {
-        SCOPED_TRACE("pitch " + std::to_string(c.pitch) + ", lateness " + std::to_string(c.maxLateness));
+    for (const Case c : {Case{1.0, 1024, 0.0}, Case{1.0, 1024, 0.006}, Case{1.2, 1024, 0.006},
+                         Case{0.8, 1024, 0.012}, Case{1.0, 64, 0.0007}, Case{1.2, 64, 0.0007}}) {
+        SCOPED_TRACE("pitch " + std::to_string(c.pitch) + ", period " + std::to_string(c.period) +
+                     ", lateness " + std::to_string(c.maxLateness));
         SteppingDevice device;
         device.rate = RATE * c.pitch;
+        device.period = c.period;
         device.maxLateness = c.maxLateness;
         SmoothedClock clock;
+        clock.setStepSeconds(c.period / RATE);
         clock.snap(0, 0, device.rate);
         const Outcome run = drive(clock, device, 10.0, device.rate, [](double) {});
         EXPECT_EQ(run.backwards, 0);
-        // A raw reading is up to a period (23 ms) off the line, and a clock that followed the
-        // readings' average would trail the steps by half a period; this one stays within the
-        // steps' lateness plus two milliseconds.
-        EXPECT_LT(run.maxErrorToIdeal, c.maxLateness * 1000 + 2.0);
-        EXPECT_LT(run.maxErrorAtSteps, c.maxLateness * 1000 + 2.0);
+        // A raw reading is up to a period off the line, and a clock that followed the readings'
+        // average would trail the steps by half a period. This one sits among the steps: behind the
+        // on-time line by about the mean lateness, off it by at most half the lateness's spread and
+        // a tenth of a period (where the frames happened to read the steps), plus the millisecond
+        // it takes to see a step.
+        const double lateMs = c.maxLateness * 1000, periodMs = c.period / RATE * 1000;
+        EXPECT_NEAR(run.meanBehindIdeal, lateMs / 2, 0.6);
+        EXPECT_LT(run.maxErrorToIdeal, lateMs / 2 + 0.1 * periodMs + 1.0);
+        EXPECT_LT(run.maxErrorAtSteps, lateMs / 2 + 0.1 * periodMs + 1.5);
     }
 }
 
@@ -122,7 +138,7 @@ TEST(SmoothedClock, JumpsForwardToADeviceFarAheadButWaitsForOneFarBehind) {
     EXPECT_EQ(run.backwards, 0);
     EXPECT_GT(afterJump - beforeJump, 0.19 * RATE);
     // It sees the stall once the device has stood still for a period and two frames, and waits.
-    EXPECT_LT(aheadInStall, (PERIOD / RATE + 4 * FRAME) * RATE);
+    EXPECT_LT(aheadInStall, (device.period / RATE + 4 * FRAME) * RATE);
     // Back on the device's line by the end, the stall taken up by waiting, not by going back.
     EXPECT_LT(std::abs(clock.at(9.0) - device.ideal(9.0)) / RATE, device.maxLateness + 0.002);
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -17,9 +19,49 @@
 #include <unistd.h>
 
 #include "engine/Log.hpp"
+#include "engine/Settings.hpp"
 
 namespace engine {
 namespace {
+
+// The OpenAL settings file written for this process, removed once the device has read it.
+std::string& generatedConfig() {
+    static std::string path;
+    return path;
+}
+
+// The null output mixes whenever its timer thread wakes, up to half a mixer period late, so the
+// smaller the period the closer its position steps lie to a straight line. OpenAL Soft takes the
+// period only from a settings file, so one is written for this process unless the user has one.
+void configureNullOutput() {
+    if (std::getenv("ALSOFT_CONF")) return;
+    const int frames = Settings::instance().getInt("audioNullOutputPeriodFrames", 64);
+    if (frames <= 0) return;
+    std::error_code ec;
+    std::string path = (std::filesystem::temp_directory_path(ec) / "tamberlit-openal-XXXXXX").string();
+    if (ec) return;
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return;
+    const std::string text = "[general]\nperiod_size = " + std::to_string(frames) + "\n";
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!written) {
+        std::remove(path.c_str());
+        return;
+    }
+    setenv("ALSOFT_CONF", path.c_str(), 1);
+    generatedConfig() = path;
+    Log::debug("OpenAL null output: mixer period of " + std::to_string(frames) + " frames");
+}
+
+// OpenAL Soft reads its settings at the first device opened; the file is not needed after that.
+void forgetGeneratedConfig() {
+    std::string& path = generatedConfig();
+    if (path.empty()) return;
+    std::remove(path.c_str());
+    unsetenv("ALSOFT_CONF");
+    path.clear();
+}
 
 // OpenAL Soft picks its driver once, at the first alc call, and never tries another when that
 // driver's device fails to open (ALSA on a machine without a sound card). So the default device is
@@ -27,7 +69,10 @@ namespace {
 void chooseDriverOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (std::getenv("ALSOFT_DRIVERS")) return; // the user's choice stands
+        if (const char* drivers = std::getenv("ALSOFT_DRIVERS")) { // the user's choice stands
+            if (std::string(drivers) == "null") configureNullOutput();
+            return;
+        }
         const pid_t child = fork();
         if (child == 0) {
             const int devNull = ::open("/dev/null", O_WRONLY);
@@ -58,6 +103,7 @@ void chooseDriverOnce() {
         if (!defaultWorks) {
             Log::info("no default audio output opens; using OpenAL's null output");
             setenv("ALSOFT_DRIVERS", "null", 0);
+            configureNullOutput();
         }
     });
 }
@@ -96,6 +142,7 @@ struct OpenALAudioDevice::Context {
         chooseDriverOnce();
         auto c = std::make_shared<Context>();
         c->device = alcOpenDevice(nullptr);
+        forgetGeneratedConfig();
         if (!c->device) {
             Log::error("cannot open an OpenAL device");
             return nullptr;
