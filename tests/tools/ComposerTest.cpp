@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -63,11 +64,29 @@ TEST(ChartBuilder, EventsAreTheVoicesOnsetsWithTheirKinds)
             if (n.voice == Voice::Answer) answer[c.tickToSample(n.startTick)] = &n;
         }
         const auto events = ChartBuilder::build(c);
+        // Every onset is charted except answer onsets from a hold's start to its clearance after it.
+        std::vector<std::pair<std::int64_t, std::int64_t>> blocked;
+        for (const auto& [at, n] : lead)
+            if (n->sustained)
+                blocked.emplace_back(at, c.tickToSample(n->startTick + n->lengthTicks) +
+                                             std::llround(ChartBuilder::HOLD_CLEARANCE_SECONDS * Composition::SAMPLE_RATE));
+        auto isBlocked = [&](std::int64_t at) {
+            return std::any_of(blocked.begin(), blocked.end(), [&](const auto& b) { return at >= b.first && at <= b.second; });
+        };
         std::set<std::int64_t> onsets;
         for (const auto& [at, n] : lead) onsets.insert(at);
-        for (const auto& [at, n] : answer) onsets.insert(at);
+        int dropped = 0;
+        for (const auto& [at, n] : answer) {
+            if (lead.count(at)) continue;
+            if (isBlocked(at)) ++dropped;
+            else onsets.insert(at);
+        }
         ASSERT_EQ(events.size(), onsets.size()) << level;
+        if (level == 18) {
+            EXPECT_GT(dropped, 0) << "the hardest song has answers under its holds";
+        }
         for (const auto& e : events) {
+            EXPECT_TRUE(onsets.count(e.start)) << e.start;
             EXPECT_EQ(e.start % Composition::SAMPLE_QUANTUM, 0);
             const bool hasLead = lead.count(e.start) > 0;
             const bool hasAnswer = answer.count(e.start) > 0;

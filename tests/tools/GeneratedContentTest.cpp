@@ -75,6 +75,36 @@ TEST_F(GeneratedContent, EveryChartIsPlayableAndFitsItsSong)
     }
 }
 
+// The game's hit test lets a ridden hold win over every note above it, and keeps finding the hold
+// until its tile has passed the crosshair line; an opponent note starting in that span is never
+// taken, never counts as pressed, and the level can no longer complete. Nothing else starts inside
+// a hold either: the lead is sustained there.
+TEST_F(GeneratedContent, NoNoteStartsUnderAHoldAndOpponentNotesKeepClearAfterIt)
+{
+    constexpr double CLEARANCE_SECONDS = 0.35;
+    int holdsSeen = 0;
+    for (const auto& r : SongCatalogue::rows()) {
+        SCOPED_TRACE(r.stem);
+        const auto chart = tooltest::readChart(chartPath(r));
+        ASSERT_TRUE(chart);
+        const auto clearance = static_cast<std::int64_t>(std::ceil(CLEARANCE_SECONDS * chart->sampleRate));
+        for (const auto& hold : chart->events) {
+            if (hold.payload < 1 || !hold.hold()) continue;
+            ++holdsSeen;
+            for (const auto& e : chart->events) {
+                if (e.start > hold.start && e.start < hold.end)
+                    ADD_FAILURE() << "payload " << e.payload << " at " << e.start << " inside the hold " << hold.start
+                                  << ".." << hold.end;
+                else if ((e.payload == 0 || e.payload == -1) && e.start >= hold.start && e.start <= hold.end + clearance)
+                    ADD_FAILURE() << "opponent note at " << e.start << ", "
+                                  << double(e.start - hold.end) / chart->sampleRate << " s after the hold "
+                                  << hold.start << ".." << hold.end;
+            }
+        }
+    }
+    EXPECT_GT(holdsSeen, 50);
+}
+
 // Harder songs ask for more: the last third of the catalogue has clearly more notes per second and a
 // larger share of holds than songs 2 to 7.
 TEST_F(GeneratedContent, DensityAndHoldsRiseWithTheLevel)
@@ -194,7 +224,9 @@ TEST_F(GeneratedContent, BundleDeciphersToEverySongAndTheTrailerIsAFadedExcerpt)
         zip_stat_t st;
         ASSERT_EQ(zip_stat_index(za, zip_uint64_t(i), 0, &st), 0);
         const std::string name = st.name;
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".mp3") EXPECT_EQ(st.comp_method, ZIP_CM_STORE) << name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".mp3") {
+            EXPECT_EQ(st.comp_method, ZIP_CM_STORE) << name;
+        }
     }
     zip_close(za);
 

@@ -1,5 +1,7 @@
 #include "compose/ChartBuilder.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -48,9 +50,18 @@ std::vector<ChartEvent> ChartBuilder::build(const Composition& c)
         previousKey = note->key;
     }
 
+    // Lead onsets never fall inside a sustained lead note (the composer keeps a breath after it), so
+    // only the answer can collide with a hold; those opponent events are dropped.
+    const auto clearance = static_cast<std::int64_t>(std::llround(HOLD_CLEARANCE_SECONDS * Composition::SAMPLE_RATE));
     std::vector<ChartEvent> events;
     events.reserve(merged.size());
-    for (const auto& [at, e] : merged) events.push_back(e);
+    std::int64_t blockedUntil = -1; // samples; end of the latest hold plus its clearance
+    for (const auto& [at, e] : merged) {
+        const bool opponent = e.payload == 0 || e.payload == -1;
+        if (opponent && at <= blockedUntil) continue;
+        if (!opponent && e.isHold()) blockedUntil = std::max(blockedUntil, e.end + clearance);
+        events.push_back(e);
+    }
     return events;
 }
 

@@ -21,7 +21,13 @@ struct ChartEvent {
 
 class ChartBuilder {
 public:
-    // Events in start order, at most one per sample position.
+    // While a hold is ridden the game's hit test keeps finding it, and it still does for a moment
+    // after the hold ends while its tile passes under the crosshair line; an opponent note starting
+    // in that span is never taken, so it never counts and the level cannot complete.
+    static constexpr double HOLD_CLEARANCE_SECONDS = 0.35;
+
+    // Events in start order, at most one per sample position. Answer onsets from a player hold's
+    // start to HOLD_CLEARANCE_SECONDS after its end are left out of the chart (they still sound).
     static std::vector<ChartEvent> build(const Composition& composition);
 
     // The chart file: {"sampleRate", "audio", "tracks": [{"id", "events": [[start, end, payload], ...]}]}.
