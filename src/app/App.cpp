@@ -83,15 +83,28 @@ int playSong(engine::Engine& engine, const SongLaunch& launch) {
     }
 
     const bool headless = engine.backend().isHeadless();
+    // No song plays longer than this; a headless run still going then is stuck, and says so
+    // instead of hanging a test or a script.
+    constexpr double HEADLESS_GIVE_UP_SECONDS = 600.0;
+    bool gaveUp = false;
     double endedAt = -1.0;
     const std::int64_t frames = engine.run([&] {
         const GameState st = screen.controller->flagGameState;
         if (endedAt < 0 && (st == GameState::GAMEOVER || st == GameState::LEVELCOMPLETED))
             endedAt = scene.time().time;
+        if (headless && endedAt < 0 && scene.time().time > HEADLESS_GIVE_UP_SECONDS) {
+            gaveUp = true;
+            return true;
+        }
         // Headless runs end by themselves one second after the run is over; a window stays open.
         return headless && endedAt >= 0 && scene.time().time >= endedAt + 1.0;
     });
     if (report) std::cout << report->json(frames, scene.time().time) << std::endl;
+    if (gaveUp) {
+        engine::Log::error("the run did not end within " + std::to_string(static_cast<int>(HEADLESS_GIVE_UP_SECONDS)) +
+                           " s of game time");
+        return 3;
+    }
     return 0;
 }
 
