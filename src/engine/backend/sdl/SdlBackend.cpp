@@ -9,6 +9,7 @@
 #include "engine/Engine.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
+#include "engine/Settings.hpp"
 
 namespace engine {
 
@@ -112,6 +113,11 @@ void SdlBackend::updateLayout() {
     float ddpi = 0;
     int display = SDL_GetWindowDisplayIndex(window_);
     if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0)) ddpi = FALLBACK_DPI;
+    // The window stands in for a handheld screen, so by default its pixels are taken at a
+    // handheld density: at the monitor's own density every desktop window would measure as a
+    // tablet. Setting "windowDpi" to 0 reports the monitor's density instead.
+    const float windowDpi = Settings::instance().getFloat("windowDpi", 0.0f);
+    if (windowDpi > 0) ddpi = windowDpi;
     Display::set({area_.w, area_.h, ddpi});
 }
 
