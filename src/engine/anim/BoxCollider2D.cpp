@@ -8,16 +8,7 @@
 namespace engine {
 
 Rect BoxCollider2D::bounds() const {
-    const Affine2 m = transform().worldMatrix();
-    const Rect b = localBox();
-    const Vec2 corners[4] = {m.apply(b.min()), m.apply({b.x + b.width, b.y}), m.apply(b.max()),
-                             m.apply({b.x, b.y + b.height})};
-    Vec2 lo = corners[0], hi = corners[0];
-    for (const Vec2& c : corners) {
-        lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
-        hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-    }
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    return boundsAfter(transform().worldMatrix(), localBox());
 }
 
 bool BoxCollider2D::overlapPoint(Vec2 world) const {

@@ -2,6 +2,7 @@
 // The procedural shapes that sprites and UI images draw. All art is made of these, so there are
 // no image files to ship.
 #include "engine/Math.hpp"
+#include "engine/Transform.hpp"
 
 namespace engine {
 
@@ -43,5 +44,17 @@ struct Rect {
     constexpr bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
     constexpr bool operator==(const Rect&) const = default;
 };
+
+// The axis-aligned box around `local` after the affine map `m` (rotation makes it larger).
+inline Rect boundsAfter(const Affine2& m, const Rect& local) {
+    const Vec2 corners[4] = {m.apply(local.min()), m.apply({local.x + local.width, local.y}), m.apply(local.max()),
+                             m.apply({local.x, local.y + local.height})};
+    Vec2 lo = corners[0], hi = corners[0];
+    for (const Vec2& c : corners) {
+        lo = {c.x < lo.x ? c.x : lo.x, c.y < lo.y ? c.y : lo.y};
+        hi = {c.x > hi.x ? c.x : hi.x, c.y > hi.y ? c.y : hi.y};
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
 
 } // namespace engine
