@@ -111,7 +111,7 @@ void InGameController::reinitSong(std::shared_ptr<SongDataModel> data, Callback 
     });
 }
 
-void InGameController::resetForReinitSong() {
+void InGameController::resetRunAndField() {
     countNotePressed = 0;
     countNoteMissed = 0;
     score = 0;
@@ -121,6 +121,10 @@ void InGameController::resetForReinitSong() {
     if (rootController) rootController->updateTextNoteMissed();
     flagGameState = GameState::PREPARE;
     tileCamera->transform().localPosition = {0.0f, 0.0f, 0.0f};
+}
+
+void InGameController::resetForReinitSong() {
+    resetRunAndField();
     musicGameController->Reset();
 }
 
@@ -261,15 +265,7 @@ void InGameController::levelCompleted() {
 }
 
 void InGameController::Restart() {
-    countNotePressed = 0;
-    countNoteMissed = 0;
-    score = 0;
-    indexDirectionTutorial = 0;
-    TracknotesReset();
-    TracknotesMissedReset();
-    if (rootController) rootController->updateTextNoteMissed();
-    flagGameState = GameState::PREPARE;
-    tileCamera->transform().localPosition = {0.0f, 0.0f, 0.0f};
+    resetRunAndField();
     target->transform.localPosition = savedTargetLocalPos;
     updateDataFollowGameMode();
     musicGameController->Restart();

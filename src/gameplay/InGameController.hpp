@@ -154,6 +154,8 @@ public:
     bool isSongReady() const { return songReady_; }
     void setupRetryTilesPositions();
     void resetForReinitSong();
+    // The start of both resets: counters, field and play state back to a fresh run.
+    void resetRunAndField();
     void TracknotesReset();
     void TracknotesMissedReset();
     void startGame();
