@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.hpp"
+#include "engine/HeadlessHarness.hpp"
 
 using namespace engine;
 
@@ -23,16 +23,7 @@ struct Probe : Component {
 
 struct Marker : Component {};
 
-struct Harness {
-    EngineConfig config = [] {
-        EngineConfig c;
-        c.headless = true;
-        return c;
-    }();
-    Engine engine{config, makeHeadlessBackend()};
-    Scene& scene = engine.scene();
-    void frame() { engine.frame(1.0f / 60.0f); }
-};
+using Harness = engine_test::HeadlessHarness;
 
 } // namespace
 

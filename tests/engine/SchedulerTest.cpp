@@ -5,26 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.hpp"
+#include "engine/HeadlessHarness.hpp"
 
 using namespace engine;
 
 namespace {
 
-constexpr float DT = 1.0f / 60.0f;
 
-struct Harness {
-    EngineConfig config = [] {
-        EngineConfig c;
-        c.headless = true;
-        return c;
-    }();
-    Engine engine{config, makeHeadlessBackend()};
-    Scene& scene = engine.scene();
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.frame(DT);
-    }
-};
+using Harness = engine_test::HeadlessHarness;
 
 struct Recorder : Component {
     std::vector<std::string>* log = nullptr;
@@ -170,5 +158,33 @@ TEST(Scheduler, SequenceCanCancelItsOwnTagWhileRunning) {
     rec.startRoutine(selfCancel(rec, after), "t");
     h.frames(5);
     EXPECT_EQ(after, 0);
+    EXPECT_EQ(h.scene.scheduler().pendingCount(), 0u);
+}
+
+// Finished sequences and calls leave their entries (and coroutine frames) for reuse; a reused one
+// must carry nothing over: not its tag, its wait, nor its owner.
+TEST(Scheduler, ReusedEntriesStartClean) {
+    Harness h;
+    auto& rec = h.scene.createObject("r").add<Recorder>();
+    auto& other = h.scene.createObject("o").add<Recorder>();
+    std::vector<double> first, second;
+    for (int i = 0; i < 4; ++i) rec.startRoutine(waitThen(rec, 0.1f, first), "left");
+    rec.invoke(&Recorder::note, 0.05f);
+    h.frames(10);
+    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(rec.calls, 1);
+
+    const double t0 = h.scene.time().time;
+    for (int i = 0; i < 4; ++i) other.startRoutine(waitThen(other, 0.5f, second), "right");
+    other.invoke(&Recorder::note, 0.5f);
+    rec.cancelTag("left");
+    h.scene.destroy(rec.object());
+    h.frames(20);
+    EXPECT_TRUE(second.empty()) << "a reused entry waits its own time";
+    EXPECT_EQ(other.calls, 0);
+    h.frames(20);
+    ASSERT_EQ(second.size(), 4u) << "neither the old tag nor the old owner's destruction cancels it";
+    for (double at : second) EXPECT_NEAR(at - t0, 0.5, Harness::DT + 1e-6);
+    EXPECT_EQ(other.calls, 1);
     EXPECT_EQ(h.scene.scheduler().pendingCount(), 0u);
 }
