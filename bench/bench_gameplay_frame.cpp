@@ -23,10 +23,16 @@
 
 namespace {
 std::atomic<long long> g_allocations{0};
-}
+// Set around the measured frames when TAMBERLIT_BENCH_TRACE_ALLOCS is in the environment, so a
+// debugger can stop on each allocation of a playing frame: `gdb -ex 'break benchAllocationInFrame'`.
+bool g_traceAllocations = false;
+} // namespace
+
+extern "C" __attribute__((noinline)) void benchAllocationInFrame(std::size_t n) { asm volatile("" ::"r"(n)); }
 
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_traceAllocations) benchAllocationInFrame(n);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -93,6 +99,7 @@ void BM_PlayingFrame(benchmark::State& state) {
     run.untilPlaying();
     for (int i = 0; i < 600; ++i) run.engine->frame(DT); // ten seconds in: the field is full
     long long frames = 0, allocs = 0, quietFrames = 0, quietAllocs = 0, fieldSum = 0;
+    const bool trace = std::getenv("TAMBERLIT_BENCH_TRACE_ALLOCS") != nullptr;
     for (auto _ : state) {
         if (!run.playing() || run.c->trackedNotes.size() < 20) {
             state.PauseTiming();
@@ -103,7 +110,9 @@ void BM_PlayingFrame(benchmark::State& state) {
         }
         const int pressed = run.c->countNotePressed;
         const long long before = g_allocations.load(std::memory_order_relaxed);
+        g_traceAllocations = trace;
         run.engine->frame(DT);
+        g_traceAllocations = false;
         const long long n = g_allocations.load(std::memory_order_relaxed) - before;
         ++frames;
         allocs += n;

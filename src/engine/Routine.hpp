@@ -10,6 +10,7 @@
 // A routine is owned by the component that started it and is destroyed (its locals freed, no
 // further code run) when cancelled or when its owner is destroyed.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -18,6 +19,17 @@ namespace engine {
 
 class Scheduler;
 using RoutineId = std::uint64_t;
+
+// Coroutine frames of routines come from here: a hit starts a few short routines (return to idle,
+// particle stop), and reusing their frames keeps a playing frame off the heap. Frames are kept in
+// free lists by size class and never handed back to the system; frames larger than the biggest
+// class go to the global heap. Not thread-safe: routines are created and destroyed only on the
+// engine's (single) thread.
+class RoutineFramePool {
+public:
+    static void* allocate(std::size_t size);
+    static void release(void* frame, std::size_t size) noexcept;
+};
 
 class Routine {
 public:
@@ -29,6 +41,8 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        static void* operator new(std::size_t size) { return RoutineFramePool::allocate(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { RoutineFramePool::release(frame, size); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

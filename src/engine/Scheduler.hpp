@@ -15,7 +15,7 @@ struct Time;
 
 class Scheduler {
 public:
-    explicit Scheduler(const Time& time) : time_(time) {}
+    explicit Scheduler(const Time& time);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -63,6 +63,11 @@ private:
     const Time& time_;
     std::vector<std::unique_ptr<Entry>> routines_;
     std::vector<std::unique_ptr<Delayed>> delayed_;
+    // Finished entries wait here for reuse (their tag strings keep their capacity), so starting a
+    // routine or a delayed call in a playing frame takes nothing from the heap.
+    std::vector<std::unique_ptr<Entry>> spareRoutines_;
+    std::vector<std::unique_ptr<Delayed>> spareDelayed_;
+    std::vector<RoutineId> ready_; // step's scratch list, kept for its capacity
     RoutineId nextId_ = 1;
     bool stepping_ = false;
 };

@@ -185,14 +185,21 @@ void InGameController::increaseScore() {
     score += SCORE_PER_HIT;
     if (!scoreText) return;
     scoreText->text = std::to_string(score);
-    // A shake still running is finished first, so the text always settles back where it was.
-    if (scoreShake_ && scoreShake_->isActive()) scoreShake_->kill(true);
+    // One kept shake, replayed on every hit: a shake still running is finished first, so the text
+    // always settles back where it was.
+    if (scoreShake_ && scoreShake_->replay()) return;
     scoreShake_ = engine::Tween::shakePosition(scoreText->object(), 0.1f, 25.0f, 15, 90.0f, true);
+    scoreShake_->setAutoKill(false);
 }
 
 void InGameController::shakeCrossHair(float duration) {
-    if (crossHairShake_ && crossHairShake_->isActive()) crossHairShake_->kill(true);
+    // Kept and replayed like the score's shake; the duration (strong or light) is set per hit.
+    if (crossHairShake_ && crossHairShake_->replay()) {
+        crossHairShake_->setDuration(duration);
+        return;
+    }
     crossHairShake_ = engine::Tween::shakePosition(*target, duration, 0.15f, 20, 90.0f, false);
+    crossHairShake_->setAutoKill(false);
 }
 
 void InGameController::calculatePerfectOrBadText(float x1, float x2) {

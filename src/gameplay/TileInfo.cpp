@@ -1,5 +1,7 @@
 #include "gameplay/TileInfo.hpp"
 
+#include <algorithm>
+
 #include "engine/Scene.hpp"
 #include "engine/anim/Animator.hpp"
 #include "engine/anim/BoxCollider2D.hpp"
@@ -29,6 +31,18 @@ void TileInfo::setup(engine::Object& rootObject, float pitchRatio, GameMode game
     initScaleAndLocalPos();
     savedPitchRatio = pitchRatio;
     breakpoints = std::make_unique<BreakPointLongNote>();
+    // Room for the points of a long hold, so arming a hold in play does not allocate.
+    breakpoints->breakPoints.reserve(RESERVED_BREAKPOINTS);
+    // Bound now rather than at the pooled tile's first reset in play, which would build the
+    // bindings mid-song; nothing has touched the tails' alpha or scale yet, so the rest values match.
+    for (engine::Animator* effect : longTilesEffect)
+        if (effect) effect->rebind();
+    // The press fades are made now, paused, and replayed on each press.
+    for (std::size_t i = 0; i < arrows.size(); ++i)
+        if (arrows[i] && !pressFades_[i]) {
+            pressFades_[i] = engine::Tween::fade(object(), *arrows[i], 0.0f, PRESS_FADE_SECONDS);
+            pressFades_[i]->setAutoKill(false).pause();
+        }
     setBoxColliderSize(pitchRatio, tileWidth, height);
 }
 
@@ -145,7 +159,15 @@ void TileInfo::Press() {
 
 void TileInfo::EffectWhenFinish() {
     if (!sprite) return;
-    engine::Tween::fade(object(), *sprite, 0.0f, 0.1f);
+    const auto arrow = std::find(arrows.begin(), arrows.end(), sprite);
+    if (arrow == arrows.end()) {
+        engine::Tween::fade(object(), *sprite, 0.0f, PRESS_FADE_SECONDS);
+        return;
+    }
+    std::shared_ptr<engine::Tween>& fade = pressFades_[static_cast<std::size_t>(arrow - arrows.begin())];
+    if (fade && fade->replay()) return;
+    fade = engine::Tween::fade(object(), *sprite, 0.0f, PRESS_FADE_SECONDS);
+    fade->setAutoKill(false);
 }
 
 void TileInfo::Flashing() {

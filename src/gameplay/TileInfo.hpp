@@ -19,11 +19,14 @@ class Camera;
 class Sequence;
 class Sprite;
 class Transform;
+class Tween;
 } // namespace engine
 
 class TileInfo : public engine::Component {
 public:
     static constexpr int DIRECTIONS = 4;
+    static constexpr float PRESS_FADE_SECONDS = 0.1f;     // arrow fade-out on a hit
+    static constexpr std::size_t RESERVED_BREAKPOINTS = 256;
 
     engine::BoxCollider2D* box = nullptr;               // scene: the tile's collider
     engine::Sprite* longTail = nullptr;                 // tail sprite of the direction in use
@@ -79,4 +82,7 @@ protected:
 
 private:
     std::shared_ptr<engine::Sequence> flashSeq_;
+    // The press fade of each direction's arrow, made on first use and replayed after that, so a
+    // hit allocates nothing.
+    std::array<std::shared_ptr<engine::Tween>, DIRECTIONS> pressFades_;
 };

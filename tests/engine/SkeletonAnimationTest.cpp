@@ -238,3 +238,29 @@ TEST(SkeletonAnimation, WithoutDataItDoesNothing) {
     scene.startAndUpdateComponents();
     EXPECT_EQ(log.lines().size(), 1u);
 }
+
+// Replaced entries are reused for later ones; a reused entry starts from nothing, and the old
+// entry's callback never fires for it.
+TEST_F(Puppet, ReplacedEntriesComeBackClean) {
+    int oldCalls = 0, newCalls = 0;
+    TrackEntry* blink = sk.setAnimation(0, "Blink", false);
+    blink->onComplete = [&](TrackEntry&) { ++oldCalls; };
+    blink->timeScale = 2;
+    frames(3);
+    ASSERT_EQ(oldCalls, 1);
+    sk.setAnimation(0, "Wave", false); // Blink's entry is free now
+    TrackEntry* idle = sk.setAnimation(0, "Idle", true);
+    ASSERT_EQ(sk.current(0), idle);
+    EXPECT_EQ(idle->animationName, "Idle");
+    EXPECT_EQ(idle->trackTime, 0.0f);
+    EXPECT_EQ(idle->timeScale, 1.0f);
+    EXPECT_FALSE(idle->complete);
+    EXPECT_TRUE(idle->loop);
+    EXPECT_FALSE(idle->onComplete);
+    idle->onComplete = [&](TrackEntry&) { ++newCalls; };
+    frame();
+    EXPECT_NEAR(sk.boneLocal("hip")->rotation, 5, 1e-4f);
+    frames(3); // 0.5 s: once round
+    EXPECT_EQ(newCalls, 1);
+    EXPECT_EQ(oldCalls, 1);
+}

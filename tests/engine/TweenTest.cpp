@@ -399,3 +399,70 @@ TEST_F(TweenTest, ManagerKillsByTargetAndOutlivedHandlesAreInert) {
     kept->restart();
     EXPECT_FALSE(kept->isPlaying());
 }
+
+// A hit shakes the crosshair again while it may still be shaking, after the player has moved it,
+// and with a shorter duration: one kept, replayed shake must move it exactly as killing the old
+// shake (completing it) and making a new one does.
+TEST_F(TweenTest, ReplayedShakeMovesLikeAFreshShake) {
+    struct Hit {
+        int frame;
+        float duration;
+    };
+    const std::vector<Hit> hits = {{0, 0.1f}, {20, 0.05f}, {22, 0.1f}, {23, 0.1f}, {50, 0.05f}};
+    auto path = [&](bool kept) {
+        Random::seed(7);
+        Scene s;
+        Object& o = s.createObject("o");
+        o.transform.localPosition = {1, 2, 0};
+        Tween::Ptr shake;
+        std::vector<Vec3> out;
+        for (int f = 0; f < 70; ++f) {
+            if (f == 15 || f == 45) o.transform.localPosition.x += 0.5f; // steering between hits
+            for (const Hit& h : hits) {
+                if (h.frame != f) continue;
+                if (kept && shake && shake->replay()) {
+                    shake->setDuration(h.duration);
+                    continue;
+                }
+                if (!kept && shake && shake->isActive()) shake->kill(true);
+                shake = Tween::shakePosition(o, h.duration, 0.15f, 20, 90.0f, false);
+                if (kept) shake->setAutoKill(false);
+            }
+            s.time().beginFrame(FRAME);
+            s.stepServices(FramePhase::Tweens);
+            out.push_back(o.transform.localPosition);
+        }
+        return out;
+    };
+    const auto fresh = path(false);
+    const auto kept = path(true);
+    EXPECT_EQ(kept, fresh);
+    EXPECT_EQ(kept.back(), (Vec3{2, 2, 0})) << "every shake settles where the object was when it began";
+    EXPECT_NE(kept[2], (Vec3{1, 2, 0})) << "the first shake moved";
+}
+
+TEST_F(TweenTest, ReplayCapturesTheStartAgainButKilledOrAutoKilledTweensStayDead) {
+    Object& o = obj();
+    auto& tint = o.add<Tint>();
+    // Made paused for later: replaying it before it ever played finishes nothing.
+    auto fade = Tween::fade(o, tint, 0.0f, 0.25f);
+    fade->setAutoKill(false).pause();
+    run(0.5);
+    EXPECT_EQ(tint.a, 1.0f);
+    ASSERT_TRUE(fade->replay());
+    run(0.25);
+    EXPECT_EQ(tint.a, 0.0f);
+    tint.a = 0.5f; // the value moved after the play: a replay starts from here, not from 1
+    ASSERT_TRUE(fade->replay());
+    run(0.125);
+    EXPECT_NEAR(tint.a, 0.5f * (1.0f - easeValue(Ease::OutQuad, 0.5f)), 1e-5f);
+    ASSERT_TRUE(fade->replay()); // mid-play: completes first, then fades from 0 to 0
+    run(0.0625);
+    EXPECT_EQ(tint.a, 0.0f);
+
+    auto once = Tween::fade(o, tint, 1.0f, 0.25f); // auto-killed when it completes
+    run(0.5);
+    EXPECT_FALSE(once->replay());
+    fade->kill();
+    EXPECT_FALSE(fade->replay());
+}

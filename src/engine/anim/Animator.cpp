@@ -194,7 +194,9 @@ const Animator::Param* Animator::findParam(const std::string& name) const {
 }
 
 void Animator::bind() {
-    stateBindings_.assign(states_.size(), {});
+    // Cleared, not replaced: rebinding a pooled object then reuses the lists' capacity.
+    stateBindings_.resize(states_.size());
+    for (auto& list : stateBindings_) list.clear();
     for (Binding& b : bindings_) {
         b.target = object().find(b.path);
         if (b.path.empty()) b.target = &object();

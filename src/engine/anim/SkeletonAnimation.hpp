@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/anim/DrawnShape.hpp"
@@ -42,10 +43,10 @@ public:
     const SkeletonAnimationState& state() const { return state_; }
 
     // The animation state's operations, for callers that need no more.
-    TrackEntry* setAnimation(int track, const std::string& name, bool loop) {
+    TrackEntry* setAnimation(int track, std::string_view name, bool loop) {
         return state_.setAnimation(track, name, loop);
     }
-    TrackEntry* addAnimation(int track, const std::string& name, bool loop, float delay = 0) {
+    TrackEntry* addAnimation(int track, std::string_view name, bool loop, float delay = 0) {
         return state_.addAnimation(track, name, loop, delay);
     }
     TrackEntry* setEmptyAnimation(int track, float mixDuration = 0) {

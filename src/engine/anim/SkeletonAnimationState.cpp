@@ -20,9 +20,14 @@ void SkeletonAnimationState::setData(std::shared_ptr<const SkeletonData> data) {
     clearTracks();
 }
 
-bool SkeletonAnimationState::validTrack(int track, const std::string& what) const {
+namespace {
+// Enough for every track's current entry and a short queue each.
+constexpr std::size_t MAX_SPARE_ENTRIES = 32;
+} // namespace
+
+bool SkeletonAnimationState::validTrack(int track, std::string_view what) const {
     if (track >= 0 && track < MAX_TRACKS) return true;
-    Log::warn("skeleton: no track " + std::to_string(track) + " for " + what);
+    Log::warn("skeleton: no track " + std::to_string(track) + " for " + std::string(what));
     return false;
 }
 
@@ -31,31 +36,67 @@ SkeletonAnimationState::Track& SkeletonAnimationState::trackAt(int track) {
     return tracks_[static_cast<std::size_t>(track)];
 }
 
-std::shared_ptr<TrackEntry> SkeletonAnimationState::makeEntry(int track, const std::string& name, bool loop) {
-    const SkeletonClip* clip = data_ ? data_->findAnimation(name) : nullptr;
-    if (!clip) {
-        Log::warn("skeleton " + (data_ ? data_->name : std::string("(none)")) + ": no animation " + name);
-        return nullptr;
+void SkeletonAnimationState::retire(std::shared_ptr<TrackEntry>& e) {
+    if (e && e.use_count() == 1 && spare_.size() < MAX_SPARE_ENTRIES) {
+        e->onComplete = nullptr; // what it captured goes now, not at reuse
+        spare_.push_back(std::move(e));
     }
-    auto e = std::make_shared<TrackEntry>();
-    e->animationName = name;
+    e.reset();
+}
+
+void SkeletonAnimationState::retireAll(Track& t) {
+    retire(t.current);
+    for (auto& e : t.queue) retire(e);
+    t.queue.clear();
+}
+
+std::shared_ptr<TrackEntry> SkeletonAnimationState::newEntry(int track, std::string_view name,
+                                                             const SkeletonClip* clip, bool loop) {
+    std::shared_ptr<TrackEntry> e;
+    if (spare_.empty()) {
+        e = std::make_shared<TrackEntry>();
+    } else {
+        e = std::move(spare_.back());
+        spare_.pop_back();
+        e->delay = 0;
+        e->trackTime = 0;
+        e->timeScale = 1;
+        e->complete = false;
+    }
+    e->animationName.assign(name); // a reused entry keeps its name's capacity
     e->animation = clip;
     e->track = track;
     e->loop = loop;
     return e;
 }
 
-TrackEntry* SkeletonAnimationState::setAnimation(int track, const std::string& name, bool loop) {
+std::shared_ptr<TrackEntry> SkeletonAnimationState::makeEntry(int track, std::string_view name, bool loop) {
+    const SkeletonClip* clip = nullptr;
+    if (data_)
+        for (const SkeletonClip& a : data_->animations)
+            if (a.name == name) {
+                clip = &a;
+                break;
+            }
+    if (!clip) {
+        Log::warn("skeleton " + (data_ ? data_->name : std::string("(none)")) + ": no animation " +
+                  std::string(name));
+        return nullptr;
+    }
+    return newEntry(track, name, clip, loop);
+}
+
+TrackEntry* SkeletonAnimationState::setAnimation(int track, std::string_view name, bool loop) {
     if (!validTrack(track, name)) return nullptr;
     auto e = makeEntry(track, name, loop);
     if (!e) return nullptr;
     Track& t = trackAt(track);
-    t.current = e;
-    t.queue.clear();
-    return e.get();
+    retireAll(t);
+    t.current = std::move(e);
+    return t.current.get();
 }
 
-TrackEntry* SkeletonAnimationState::addAnimation(int track, const std::string& name, bool loop, float delay) {
+TrackEntry* SkeletonAnimationState::addAnimation(int track, std::string_view name, bool loop, float delay) {
     if (!validTrack(track, name)) return nullptr;
     auto e = makeEntry(track, name, loop);
     if (!e) return nullptr;
@@ -80,14 +121,11 @@ TrackEntry* SkeletonAnimationState::addAnimation(int track, const std::string& n
 
 TrackEntry* SkeletonAnimationState::setEmptyAnimation(int track, float /*mixDuration*/) {
     if (!validTrack(track, EMPTY_ANIMATION)) return nullptr;
-    auto e = std::make_shared<TrackEntry>();
-    e->animationName = EMPTY_ANIMATION;
-    e->animation = &empty_;
-    e->track = track;
+    auto e = newEntry(track, EMPTY_ANIMATION, &empty_, false);
     Track& t = trackAt(track);
-    t.current = e;
-    t.queue.clear();
-    return e.get();
+    retireAll(t);
+    t.current = std::move(e);
+    return t.current.get();
 }
 
 TrackEntry* SkeletonAnimationState::current(int track) const {
@@ -97,11 +135,11 @@ TrackEntry* SkeletonAnimationState::current(int track) const {
 
 void SkeletonAnimationState::clearTrack(int track) {
     if (track < 0 || static_cast<std::size_t>(track) >= tracks_.size()) return;
-    tracks_[static_cast<std::size_t>(track)] = {};
+    retireAll(tracks_[static_cast<std::size_t>(track)]);
 }
 
 void SkeletonAnimationState::clearTracks() {
-    for (Track& t : tracks_) t = {};
+    for (Track& t : tracks_) retireAll(t);
 }
 
 void SkeletonAnimationState::advance(TrackEntry& e, float before) {
@@ -138,6 +176,7 @@ void SkeletonAnimationState::update(float dt) {
             t.queue.pop_front();
             next->trackTime = (t.current->trackTime - next->delay) * next->timeScale;
             next->delay = 0;
+            retire(t.current);
             t.current = next;
             advance(*next, 0.0f);
         }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/anim/SkeletonData.hpp"
@@ -52,12 +53,13 @@ public:
 
     // Replaces the track's current entry and queue. nullptr (and a warning) when the skeleton has
     // no such animation or the track number is out of range; the track is then left as it was.
-    // The entry stays valid until it is replaced or cleared.
-    TrackEntry* setAnimation(int track, const std::string& name, bool loop);
+    // The entry stays valid until it is replaced or cleared (its object is then reused for a
+    // later entry).
+    TrackEntry* setAnimation(int track, std::string_view name, bool loop);
     // Queues an entry after the last one of the track. `delay` > 0: it starts that many seconds
     // after the previous entry started; <= 0: at the previous entry's end (its current loop's end
     // for a loop) plus `delay`. On an empty track it starts after `delay` seconds.
-    TrackEntry* addAnimation(int track, const std::string& name, bool loop, float delay = 0);
+    TrackEntry* addAnimation(int track, std::string_view name, bool loop, float delay = 0);
     // An entry of no timelines: the track stops animating and its bones go back to what lower
     // tracks (or the setup pose) give. There are no cross-fades, so `mixDuration` is ignored.
     TrackEntry* setEmptyAnimation(int track, float mixDuration = 0);
@@ -78,14 +80,20 @@ private:
         std::deque<std::shared_ptr<TrackEntry>> queue;
     };
 
-    std::shared_ptr<TrackEntry> makeEntry(int track, const std::string& name, bool loop);
-    bool validTrack(int track, const std::string& what) const;
+    std::shared_ptr<TrackEntry> makeEntry(int track, std::string_view name, bool loop);
+    std::shared_ptr<TrackEntry> newEntry(int track, std::string_view name, const SkeletonClip* clip, bool loop);
+    bool validTrack(int track, std::string_view what) const;
     Track& trackAt(int track);
     void advance(TrackEntry& e, float before);
+    // Drops the state's hold on an entry; one that nothing else holds (no callback in progress)
+    // is kept for reuse, so a character changing pose on every hit allocates nothing.
+    void retire(std::shared_ptr<TrackEntry>& e);
+    void retireAll(Track& t);
 
     std::shared_ptr<const SkeletonData> data_;
     std::vector<Track> tracks_;
     std::vector<std::shared_ptr<TrackEntry>> completed_; // this update's completions
+    std::vector<std::shared_ptr<TrackEntry>> spare_;     // retired entries, for reuse
     SkeletonClip empty_{EMPTY_ANIMATION, 0.0f, {}};
 };
 

@@ -141,6 +141,18 @@ Tween::Ptr Tween::to(Scene& scene, Getter getter, Setter setter, Vec3 end, float
     return create(scene, nullptr, std::move(getter), std::move(setter), end, duration);
 }
 
+bool Tween::replay() {
+    if (!isActive() || isNested()) return false;
+    auto keep = shared_from_this();
+    // A play in progress ends as kill(true) would end it; a tween made paused for later replays
+    // and never played has nothing to finish.
+    if (hasStarted()) complete();
+    if (!isActive()) return false; // its onComplete killed it
+    resetAsNew();
+    captured_ = false;
+    return true;
+}
+
 void Tween::capture() {
     captured_ = true;
     start_ = hasFrom_ ? fromValue_ : (getter_ ? getter_() : Vec3{});

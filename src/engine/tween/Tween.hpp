@@ -9,6 +9,7 @@
 //   Tween::fade(obj, 0.0f, 0.1f)->onComplete([this] { hide(); }); // object's Tintable alpha
 //   auto spin = Tween::rotate(disc, -360, 7)->setRelative().setEase(Ease::Linear).setLoops(-1).handle();
 //   spin->rewind();                                               // back to its start angle, paused
+//   shake->replay();                  // a kept shake shakes again around where the object is now
 #include <functional>
 #include <memory>
 #include <vector>
@@ -73,6 +74,18 @@ public:
     // Starts from this value instead of capturing the current one.
     Tween& from(Vec3 start);
     Tween& from(float start) { return from(Vec3{start, start, start}); }
+
+    // Seconds of one loop. Changing it while the tween plays moves what the play head shows.
+    Tween& setDuration(float seconds) {
+        duration_ = seconds < 0 ? 0 : seconds;
+        return *this;
+    }
+    // Plays a kept tween (setAutoKill(false)) again the way a new tween of the same settings would:
+    // a play in progress completes first (its end value is set, onComplete fires), then the
+    // start, and a shake's swings, are captured anew once the delay is over. Unlike restart(),
+    // nothing goes back to the old start, so a value moved since the last play is animated from
+    // where it is now. Does nothing for a killed or nested tween; returns whether it replays.
+    bool replay();
 
     float duration() const override { return duration_; }
     Ease ease() const { return ease_; }

@@ -84,6 +84,19 @@ void Tweener::restart() {
     playing_ = true;
 }
 
+void Tweener::resetAsNew() {
+    ++generation_;
+    loop_ = 0;
+    pos_ = 0;
+    elapsedDelay_ = 0;
+    delayDone_ = false;
+    started_ = false;
+    complete_ = false;
+    fresh_ = true;
+    everApplied_ = false;
+    playing_ = true;
+}
+
 void Tweener::complete() {
     if (killed_ || parent_ || complete_ || loops_ < 0) return;
     auto keep = shared_from_this();

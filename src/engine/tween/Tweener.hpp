@@ -77,6 +77,9 @@ protected:
     virtual void release();
     // True once the time layout may no longer change (a sequence locks itself once started).
     bool hasStarted() const { return everApplied_; }
+    // Puts the play head back where a just-created tweener has it, playing, without applying any
+    // value or firing anything. A step in progress stops.
+    void resetAsNew();
 
     // Moves the play head to `position` (seconds within all loops).
     bool goTo(double position, const Step& step);
