@@ -60,12 +60,12 @@ void* RoutineFramePool::allocate(std::size_t size) {
 void RoutineFramePool::release(void* frame, std::size_t size) noexcept {
     const int c = frameClassOf(size);
     if (c < 0) {
-        ::operator delete(frame, size);
+        ::operator delete(frame);
         return;
     }
     FrameClass& fc = g_frameClasses[c];
     if (fc.count >= MAX_FREE_FRAMES) {
-        ::operator delete(frame, FRAME_CLASSES[c]);
+        ::operator delete(frame);
         return;
     }
     fc.head = new (frame) FreeFrame{fc.head};
