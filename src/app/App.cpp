@@ -6,9 +6,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/Autoplay.hpp"
 #include "app/GameplayScreen.hpp"
 #include "app/RunReport.hpp"
+#include "app/SongLaunch.hpp"
 #include "app/TitleCard.hpp"
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongCatalogue.hpp"
@@ -19,7 +19,6 @@
 #include "engine/Resources.hpp"
 #include "engine/audio/AudioSystem.hpp"
 #include "gameplay/InGameController.hpp"
-#include "services/Vibration.hpp"
 
 namespace app {
 
@@ -36,7 +35,7 @@ int dumpPreferences(const std::string& dir) {
     return 0;
 }
 
-struct SongLaunch {
+struct SongRequest {
     int level = 0; // 0: no song asked for
     std::string mode = "normal";
     bool autoplay = false;
@@ -44,7 +43,7 @@ struct SongLaunch {
 };
 
 // Plays one catalogue song from the command line, without the menu.
-int playSong(engine::Engine& engine, const SongLaunch& launch) {
+int playSong(engine::Engine& engine, const SongRequest& launch) {
     GameManagers gameManagers;
     SongCatalogue catalogue;
     catalogue.build(gameManagers);
@@ -53,26 +52,10 @@ int playSong(engine::Engine& engine, const SongLaunch& launch) {
         std::cerr << "no song " << launch.level << " in the catalogue (1.." << catalogue.totalLevels << ")\n";
         return 2;
     }
-    Vibration::init();
-    if (launch.mode == "hard") {
-        GameManagers::gameMode = GameMode::HARD;
-        row->threeModeInfo.playModeHard();
-    } else if (launch.mode == "expert") {
-        GameManagers::gameMode = GameMode::EXPERT;
-        row->threeModeInfo.playModeExpert();
-    } else {
-        GameManagers::gameMode = GameMode::NORMAL;
-        row->threeModeInfo.playModeNormal();
-    }
-
     engine::Scene& scene = engine.scene();
-    // The bot is made before the screen so that, in every frame, the touches it feeds reach the
-    // gameplay's touch step in the same frame.
-    Autoplay* bot = nullptr;
-    if (launch.autoplay) bot = &scene.createObject("Autoplay").add<Autoplay>();
-    GameplayScreen screen;
-    scene.instantiate(gameplayScreenTemplate(row, &screen), nullptr, "GameplayScreen");
-    if (bot) bot->controller = screen.controller;
+    const SongLaunch run =
+        SongLaunch::start(scene, row, SongLaunch::parseMode(launch.mode).value_or(GameMode::NORMAL), launch.autoplay);
+    const GameplayScreen& screen = run.screen;
     RunReport* report = nullptr;
     if (!launch.report.empty()) {
         report = &scene.createObject("RunReport").add<RunReport>();
@@ -124,7 +107,7 @@ int runApp(int argc, char** argv) {
     cli.add_option("--screenshot", config.screenshot, "Save the last frame as PNG (window only)");
     cli.add_option("--input-script", config.inputScript, "Headless: replay timed touches from a file");
 
-    SongLaunch launch;
+    SongRequest launch;
     cli.add_option("--song", launch.level, "Play this catalogue song (its level, 1..18)")->check(CLI::Range(1, 1000));
     cli.add_option("--mode", launch.mode, "Difficulty of the song")
         ->check(CLI::IsMember({"normal", "hard", "expert"}));
@@ -147,7 +130,8 @@ int runApp(int argc, char** argv) {
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
     if (launch.level > 0) return playSong(*engine, launch);
-    buildTitleCard(engine->scene());
+    // Back on the title card ends the game the way closing the window does.
+    buildTitleCard(engine->scene(), [&engine] { engine->requestQuit(); });
     engine->run();
     return 0;
 }

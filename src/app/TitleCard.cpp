@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/SongPicker.hpp"
 #include "app/TrailerPrefetcher.hpp"
 #include "content/DownloadHelper.hpp"
 #include "engine/Scene.hpp"
@@ -72,7 +73,7 @@ constexpr float LANE_X[4] = {-1.65f, -0.55f, 0.55f, 1.65f};
 
 } // namespace
 
-void buildTitleCard(engine::Scene& scene) {
+void buildTitleCard(engine::Scene& scene, std::function<void()> quit) {
     engine::Object& root = scene.createObject("TitleCard");
 
     engine::Object& camObject = root.createChild("Camera");
@@ -104,7 +105,7 @@ void buildTitleCard(engine::Scene& scene) {
     field.transform.localPosition = {0, -2.6f, 0};
     for (int i = 0; i < 4; ++i) {
         // Rectangles: their gradients are drawn as flat bands, much cheaper than shaded ones.
-        Sprite& lane = shape(field, "Lane", ShapeKind::Rectangle, {LANE_X[i], -3.6f}, {1.0f, 6.4f},
+        Sprite& lane = shape(field, "Lane", ShapeKind::Rectangle, {LANE_X[i], -3.6f}, {1.0f, 5.9f},
                              Color::rgb(LANE_COLOURS[i], 0.0f), -50);
         lane.pivot = {0.5f, 0.0f};
         lane.gradient = true;
@@ -119,7 +120,7 @@ void buildTitleCard(engine::Scene& scene) {
         ring.shape.thickness = 0.12f;
     }
     // A hold tail rises out of the up arrow; its pivot sits at its base.
-    Sprite& tail = shape(field, "HoldTail", ShapeKind::Circle, {LANE_X[2], 0.4f}, {0.42f, 3.0f},
+    Sprite& tail = shape(field, "HoldTail", ShapeKind::Circle, {LANE_X[2], 0.4f}, {0.42f, 2.3f},
                          Color::rgb(LANE_COLOURS[2], 0.25f), -20);
     tail.shape.drawMode = engine::DrawMode::Sliced;
     tail.pivot = {0.5f, 0.0f};
@@ -146,7 +147,7 @@ void buildTitleCard(engine::Scene& scene) {
 
     // A star above the title.
     engine::Object& star = root.createChild("Star");
-    star.transform.localPosition = {0.0f, 4.55f, 0};
+    star.transform.localPosition = {0.0f, 4.95f, 0};
     auto& spin = star.add<Drift>();
     spin.spin = 24.0f;
     spin.pulse = 0.06f;
@@ -174,7 +175,7 @@ void buildTitleCard(engine::Scene& scene) {
     ui.add<engine::Canvas>();
     engine::Object& title = ui.createChild("Title");
     title.add<engine::RectTransform>(Vec2{1000, 220});
-    title.transform.localPosition = {0, 420, 0};
+    title.transform.localPosition = {0, 500, 0};
     auto& titleText = title.add<engine::Text>("Tamberlit", 190.0f, Color::rgb(0xfff6ff));
     titleText.bold = true;
     titleText.outlineWidth = 5.0f;
@@ -185,7 +186,7 @@ void buildTitleCard(engine::Scene& scene) {
 
     engine::Object& subtitle = ui.createChild("Subtitle");
     subtitle.add<engine::RectTransform>(Vec2{1000, 90});
-    subtitle.transform.localPosition = {0, 275, 0};
+    subtitle.transform.localPosition = {0, 360, 0};
     subtitle.add<engine::Text>("follow the beat, catch the light", 50.0f, Color::rgb(0xc9b8ff));
 
     engine::Object& version = ui.createChild("Version");
@@ -199,6 +200,15 @@ void buildTitleCard(engine::Scene& scene) {
     engine::Object& prefetch = root.createChild("TrailerPrefetch");
     prefetch.add<DownloadHelper>();
     prefetch.add<TrailerPrefetcher>();
+
+    // The picker's widgets sit on the canvas, its logic on an object of its own that stays active
+    // while a song plays; the art is hidden then, the prefetch keeps going.
+    engine::Object& pickerObject = root.createChild("SongPicker");
+    auto& picker = pickerObject.add<SongPicker>();
+    picker.onQuit = std::move(quit);
+    picker.buildView(ui);
+    for (const auto& child : root.children())
+        if (child.get() != &prefetch && child.get() != &pickerObject) picker.titleParts.push_back(child.get());
 }
 
 } // namespace app

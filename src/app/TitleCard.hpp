@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace engine {
 class Scene;
@@ -6,7 +7,8 @@ class Scene;
 
 namespace app {
 
-// The title card shown when the game opens.
-void buildTitleCard(engine::Scene& scene);
+// The title card shown when the game opens, with its song picker (SongPicker). `quit` is called
+// when the back key is pressed on the card; unset, the back key asks the input to quit.
+void buildTitleCard(engine::Scene& scene, std::function<void()> quit = {});
 
 } // namespace app
