@@ -29,8 +29,8 @@ void TrailerPrefetcher::fetchNext() {
     while (!gaveUp_ && !finished_) {
         if (next_ >= catalogue_.levels.size()) {
             finished_ = true;
-            Log::debug("trailer prefetch done: " + std::to_string(ready_) + " of " +
-                       std::to_string(catalogue_.levels.size()) + " ready");
+            Log::info("trailers ready: " + std::to_string(ready_) + " of " +
+                       std::to_string(catalogue_.levels.size()));
             return;
         }
         SongDataModel& song = *catalogue_.levels[next_++];
@@ -55,7 +55,7 @@ void TrailerPrefetcher::fetchNext() {
 void TrailerPrefetcher::onReady(std::uint64_t attempt, SongDataModel& song) {
     // A fetch given up on after a stall may still land; its file is as good as any.
     ++ready_;
-    Log::info("trailer ready " + song.localTrailerPath);
+    Log::debug("trailer ready " + song.localTrailerPath);
     if (attempt != attempt_) return;
     if (inCall_) {
         answeredInCall_ = true;
