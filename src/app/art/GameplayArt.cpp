@@ -14,6 +14,7 @@
 #include "engine/anim/ParticleSystem.hpp"
 #include "engine/anim/SkeletonAnimation.hpp"
 #include "engine/anim/SkeletonData.hpp"
+#include "engine/render/BackdropCache.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/render/Text.hpp"
@@ -239,6 +240,8 @@ void buildStage(Object& obj, engine::Camera& camera) {
     const Color night = Color::rgb(0x120d22);
     camera.backgroundColor = night;
     const float floorY = LEFT_SPOT.y;
+    // Nothing on the stage moves, so it is drawn once and copied each frame.
+    obj.add<engine::BackdropCache>();
 
     // Sky: dark at the bottom where the notes are hit, a dusky violet high up.
     auto& sky = obj.add<Sprite>(ShapeKind::Rectangle, Vec2{12.0f, 12.2f}, night);

@@ -1,6 +1,7 @@
 #pragma once
 // Base of every component that draws: sprites, texts, UI images, sliders. The renderer finds them
 // in the scene each frame and calls draw() with the transform from local units to screen pixels.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/Component.hpp"
@@ -19,6 +20,33 @@ struct DrawSpace {
     bool ui = false;      // drawn by a canvas rather than a camera
 };
 
+// A 64-bit FNV-1a hash of what is drawn. Cached layers compare it between frames, so two
+// different pictures must (almost surely) give different values.
+struct Fingerprint {
+    std::uint64_t value = 14695981039346656037ull;
+    void addBytes(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) value = (value ^ p[i]) * 1099511628211ull;
+    }
+    void add(float v) { addBytes(&v, sizeof v); }
+    void add(int v) { addBytes(&v, sizeof v); }
+    void add(std::uint64_t v) { addBytes(&v, sizeof v); }
+    void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+    void add(Vec2 v) {
+        add(v.x);
+        add(v.y);
+    }
+    void add(const Color& c) {
+        for (float f : {c.r, c.g, c.b, c.a}) add(f);
+    }
+    void add(const Rect& r) {
+        for (float f : {r.x, r.y, r.width, r.height}) add(f);
+    }
+    void add(const Affine2& m) {
+        for (float f : {m.a, m.b, m.c, m.d, m.tx, m.ty}) add(f);
+    }
+};
+
 class Renderable : public Component {
 public:
     // World renderables draw in sortingLayer order, then sortingOrder, then scene order. UI elements
@@ -28,6 +56,9 @@ public:
     int layer = 0; // 0..31; a camera draws the layers whose bit is set in its cullingMask
 
     virtual void draw(Renderer& renderer, const DrawSpace& space) = 0;
+    // Adds everything draw() depends on besides its DrawSpace and returns true; false (the
+    // default) when the picture may change on its own, so it is never drawn from a cache.
+    virtual bool fingerprint(Fingerprint&) const { return false; }
 };
 
 } // namespace engine

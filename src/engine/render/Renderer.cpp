@@ -16,6 +16,7 @@
 #include "engine/Log.hpp"
 #include "engine/Object.hpp"
 #include "engine/Scene.hpp"
+#include "engine/render/BackdropCache.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderable.hpp"
 #include "engine/ui/Canvas.hpp"
@@ -35,6 +36,11 @@ Rect ownRect(const Object& o) {
     if (const RectTransform* rt = o.get<RectTransform>())
         return {-rt->pivot.x * rt->sizeDelta.x, -rt->pivot.y * rt->sizeDelta.y, rt->sizeDelta.x, rt->sizeDelta.y};
     return {};
+}
+
+bool sees(const Camera& cam, const Renderable& r) {
+    const int layer = std::clamp(r.layer, 0, 31);
+    return ((cam.cullingMask >> layer) & 1u) != 0;
 }
 
 } // namespace
@@ -64,6 +70,8 @@ Renderer::Renderer(SDL_Renderer* sdl)
 
 Renderer::~Renderer() {
     for (GlowEntry& g : glows_) SDL_DestroyTexture(g.texture);
+    for (BackdropEntry& b : backdropCache_)
+        if (b.texture) SDL_DestroyTexture(b.texture);
     {
         std::lock_guard lock(g_liveMutex);
         g_live.erase(generation_);
@@ -76,6 +84,13 @@ Renderer::~Renderer() {
 bool Renderer::isAlive(std::uint64_t generation) {
     std::lock_guard lock(g_liveMutex);
     return g_live.count(generation) != 0;
+}
+
+bool Renderer::onScreen(const Rect& b) const {
+    // A pixel of slack for the soft edges around shapes.
+    constexpr float SLACK = 2.0f;
+    return b.x <= clip_.x + clip_.width + SLACK && b.x + b.width >= clip_.x - SLACK &&
+           b.y <= clip_.y + clip_.height + SLACK && b.y + b.height >= clip_.y - SLACK;
 }
 
 float Renderer::pixelScale(const Affine2& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
@@ -111,7 +126,7 @@ _TTF_Font* Renderer::font(int pixelSize, bool bold, int outlinePixels) {
     return f;
 }
 
-void Renderer::collect(Object& object, int& sequence) {
+void Renderer::collect(Object& object, int& sequence, int backdrop) {
     if (!object.activeSelf() || object.isDestroyed()) return;
     for (auto& c : object.components()) {
         if (c->isDestroyed() || !c->enabled) continue;
@@ -119,15 +134,103 @@ void Renderer::collect(Object& object, int& sequence) {
             canvases_.push_back({canvas, sequence++});
             return; // everything below a canvas is UI
         }
+        if (auto* cache = dynamic_cast<BackdropCache*>(c.get()); cache && backdrop < 0) {
+            backdrop = static_cast<int>(backdrops_.size());
+            backdrops_.push_back(cache);
+        }
     }
     for (auto& c : object.components()) {
         if (c->isDestroyed() || !c->enabled) continue;
         if (auto* r = dynamic_cast<Renderable*>(c.get()))
-            world_.push_back({r, r->sortingLayer, r->sortingOrder, sequence++});
+            world_.push_back({r, r->sortingLayer, r->sortingOrder, sequence++, backdrop});
         else if (auto* cam = dynamic_cast<Camera*>(c.get()))
             cameras_.push_back({cam, sequence++});
     }
-    for (auto& child : object.children()) collect(*child, sequence);
+    for (auto& child : object.children()) collect(*child, sequence, backdrop);
+}
+
+std::size_t Renderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, const Affine2& worldToScreen, float unit) {
+    std::size_t first = 0;
+    while (first < world_.size() && !sees(cam, *world_[first].renderable)) ++first;
+    if (first == world_.size() || world_[first].backdrop < 0) return 0;
+    const int b = world_[first].backdrop;
+    // The key covers everything the picture depends on: screen, view, background, and every
+    // renderable of the run with its place on the screen, in drawing order.
+    Fingerprint fp;
+    for (int v : {width_, height_, clip.x, clip.y, clip.w, clip.h}) fp.add(v);
+    fp.add(cam.backgroundColor);
+    fp.add(unit);
+    std::size_t end = first;
+    for (; end < world_.size(); ++end) {
+        const WorldItem& item = world_[end];
+        if (!sees(cam, *item.renderable)) continue;
+        if (item.backdrop != b) break;
+        Object& o = item.renderable->object();
+        fp.add(static_cast<const void*>(item.renderable));
+        // Quantised: a backdrop riding on a moving camera far from the origin gets a product a few
+        // thousandths of a pixel off every frame from rounding alone; 1/16 pixel never shows.
+        const Affine2 m = worldToScreen * o.transform.worldMatrix();
+        for (float f : {m.a, m.b, m.c, m.d}) fp.add(static_cast<std::uint64_t>(std::llround(f * 4096.0f)));
+        for (float f : {m.tx, m.ty}) fp.add(static_cast<std::uint64_t>(std::llround(f * 16.0f)));
+        fp.add(ownRect(o));
+        if (!item.renderable->fingerprint(fp)) return 0;
+    }
+    // Something else sorting between the backdrop's renderables must be drawn between them.
+    for (std::size_t j = end; j < world_.size(); ++j)
+        if (world_[j].backdrop == b && sees(cam, *world_[j].renderable)) return 0;
+
+    const BackdropCache* owner = backdrops_[static_cast<std::size_t>(b)];
+    auto it = std::find_if(backdropCache_.begin(), backdropCache_.end(),
+                           [&](const BackdropEntry& e) { return e.owner == owner && e.camera == &cam; });
+    if (it == backdropCache_.end()) it = backdropCache_.insert(backdropCache_.end(), BackdropEntry{owner, &cam});
+    BackdropEntry& e = *it;
+    e.used = true;
+    if (!e.texture || e.width != width_ || e.height != height_) {
+        flush(); // the batch never refers to it, but keep the order of SDL calls plain
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        e.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
+        e.width = width_;
+        e.height = height_;
+        e.valid = false;
+        if (!e.texture) return 0;
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_NONE);
+    }
+    if (!e.valid || e.key != fp.value) {
+        flush();
+        SDL_Rect viewport;
+        SDL_RenderGetViewport(sdl_, &viewport);
+        if (SDL_SetRenderTarget(sdl_, e.texture) != 0) {
+            e.valid = false;
+            return 0;
+        }
+        SDL_RenderSetViewport(sdl_, nullptr);
+        SDL_RenderSetClipRect(sdl_, &clip);
+        // The same clear and draws as live, onto an opaque texture: the copy is then the same picture.
+        const Color& bg = cam.backgroundColor;
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+        SDL_RenderFillRect(sdl_, &clip);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        for (std::size_t i = first; i < end; ++i) {
+            const WorldItem& item = world_[i];
+            if (!sees(cam, *item.renderable)) continue;
+            Object& o = item.renderable->object();
+            DrawSpace space{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false};
+            item.renderable->draw(*this, space);
+            ++stats_.renderables;
+        }
+        flush();
+        SDL_SetRenderTarget(sdl_, nullptr);
+        SDL_RenderSetViewport(sdl_, &viewport);
+        SDL_RenderSetClipRect(sdl_, &clip);
+        e.key = fp.value;
+        e.valid = true;
+        ++stats_.backdropRedraws;
+    }
+    SDL_RenderCopy(sdl_, e.texture, &clip, &clip);
+    ++stats_.backdropCopies;
+    ++stats_.drawCalls;
+    return end;
 }
 
 void Renderer::render(Scene& scene, int width, int height) {
@@ -137,8 +240,10 @@ void Renderer::render(Scene& scene, int width, int height) {
     cameras_.clear();
     world_.clear();
     canvases_.clear();
+    backdrops_.clear();
+    for (BackdropEntry& e : backdropCache_) e.used = false;
     int sequence = 0;
-    collect(scene.root(), sequence);
+    collect(scene.root(), sequence, -1);
     std::sort(cameras_.begin(), cameras_.end(), [](const CameraItem& a, const CameraItem& b) {
         return std::tie(a.camera->depth, a.sequence) < std::tie(b.camera->depth, b.sequence);
     });
@@ -159,18 +264,22 @@ void Renderer::render(Scene& scene, int width, int height) {
                       static_cast<int>(std::lround(pr.width)), static_cast<int>(std::lround(pr.height))};
         if (clip.w <= 0 || clip.h <= 0) continue;
         SDL_RenderSetClipRect(sdl_, &clip);
-        if (cam.clearFlags == CameraClear::SolidColor) {
+        clip_ = {static_cast<float>(clip.x), static_cast<float>(height - clip.y - clip.h), static_cast<float>(clip.w),
+                 static_cast<float>(clip.h)};
+        const Affine2 worldToScreen = cam.worldToScreenMatrix();
+        const float unit = cam.pixelsPerUnit();
+        std::size_t next = 0;
+        if (cam.clearFlags == CameraClear::SolidColor) next = drawBackdrop(cam, clip, worldToScreen, unit);
+        if (next == 0 && cam.clearFlags == CameraClear::SolidColor) {
             const Color& bg = cam.backgroundColor;
             SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
             SDL_RenderFillRect(sdl_, &clip);
             SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
         }
-        const Affine2 worldToScreen = cam.worldToScreenMatrix();
-        const float unit = cam.pixelsPerUnit();
-        for (const WorldItem& item : world_) {
-            const int layer = std::clamp(item.renderable->layer, 0, 31);
-            if (!((cam.cullingMask >> layer) & 1u)) continue;
+        for (std::size_t i = next; i < world_.size(); ++i) {
+            const WorldItem& item = world_[i];
+            if (!sees(cam, *item.renderable)) continue;
             Object& o = item.renderable->object();
             DrawSpace space{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false};
             item.renderable->draw(*this, space);
@@ -179,10 +288,20 @@ void Renderer::render(Scene& scene, int width, int height) {
         flush();
     }
     SDL_RenderSetClipRect(sdl_, nullptr);
+    clip_ = {0, 0, static_cast<float>(width), static_cast<float>(height)};
     for (const CanvasItem& ci : canvases_) {
         Canvas& canvas = *ci.canvas;
         drawUi(canvas.object(), canvas.canvasToScreenMatrix(), canvas.rect(), canvas.scaleFactor(), true);
         flush();
+    }
+    // Backdrops that were not drawn this frame (gone, or drawn live) give their texture back.
+    for (auto it = backdropCache_.begin(); it != backdropCache_.end();) {
+        if (it->used) {
+            ++it;
+            continue;
+        }
+        if (it->texture) SDL_DestroyTexture(it->texture);
+        it = backdropCache_.erase(it);
     }
 }
 

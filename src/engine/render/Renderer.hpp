@@ -2,7 +2,8 @@
 // The draw pass of the window back-end. Each frame it walks the active objects, draws the world
 // renderables through every enabled camera in depth order, then the canvases on top, batching
 // triangles for SDL_RenderGeometry on the software renderer (identical frames on every video
-// driver). Buffers are kept between frames, so a steady scene draws without allocating.
+// driver). Buffers are kept between frames, so a steady scene draws without allocating. A subtree
+// marked with a BackdropCache is drawn once into a texture and copied while it stays the same.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,12 +12,14 @@
 #include "engine/Transform.hpp"
 #include "engine/render/ShapeMesh.hpp"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct _TTF_Font;
 
 namespace engine {
 
+class BackdropCache;
 class Camera;
 class Canvas;
 class Object;
@@ -44,6 +47,9 @@ public:
     // falling smoothly to 0 at the rim. Drawn from a texture made once per colour.
     void drawGlow(const Rect& box, const Affine2& toPixels, Color color);
     SDL_Texture* glowTexture(Color tint);
+    // False when `pixelBox` (screen pixels, origin bottom-left) misses the area being drawn, so
+    // its renderable can skip building triangles nobody would see.
+    bool onScreen(const Rect& pixelBox) const;
     // Screen pixels per local unit under `m` (the square root of its area scale).
     static float pixelScale(const Affine2& m);
 
@@ -59,7 +65,9 @@ public:
     struct Stats {
         int drawCalls = 0;
         int triangles = 0;
-        int renderables = 0;
+        int renderables = 0;     // drawn live or into a backdrop cache this frame
+        int backdropCopies = 0;  // cached backdrops copied onto the screen
+        int backdropRedraws = 0; // cached backdrops drawn again because something changed
     };
     const Stats& stats() const { return stats_; }
 
@@ -67,6 +75,7 @@ private:
     struct WorldItem {
         Renderable* renderable;
         int sortingLayer, sortingOrder, sequence;
+        int backdrop; // index in backdrops_ of the BackdropCache above it, or -1
     };
     struct CanvasItem {
         Canvas* canvas;
@@ -83,7 +92,21 @@ private:
     };
     struct Fonts;
 
-    void collect(Object& object, int& sequence);
+    // A backdrop drawn from its cache texture (and drawn into it first when it changed).
+    struct BackdropEntry {
+        const BackdropCache* owner;
+        const Camera* camera;
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0; // of the texture: the screen when it was made
+        std::uint64_t key = 0;     // fingerprint of what the texture holds
+        bool valid = false;
+        bool used = false; // this frame; unused entries are freed after the frame
+    };
+
+    void collect(Object& object, int& sequence, int backdrop);
+    // When the first world renderables `camera` draws are one cached backdrop, copies it in place
+    // of the clear and returns the index in world_ after them; else 0 and draws nothing.
+    std::size_t drawBackdrop(const Camera& camera, const SDL_Rect& clip, const Affine2& worldToScreen, float unit);
     void drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
                 bool isCanvasRoot);
     void flush();
@@ -95,6 +118,9 @@ private:
     std::vector<CameraItem> cameras_;
     std::vector<WorldItem> world_;
     std::vector<CanvasItem> canvases_;
+    std::vector<const BackdropCache*> backdrops_;
+    std::vector<BackdropEntry> backdropCache_;
+    Rect clip_; // the area being drawn, screen pixels, origin bottom-left
     std::vector<ShapeMesh> meshes_;
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;

@@ -33,6 +33,7 @@ public:
     Rect worldBounds() const;
 
     void draw(Renderer& renderer, const DrawSpace& space) override;
+    bool fingerprint(Fingerprint& f) const override;
 };
 
 } // namespace engine

@@ -1,0 +1,228 @@
+// The cached backdrop: a still subtree drawn once into a texture and copied each frame must give
+// the same frame as drawing it live, be drawn again whenever anything in it changes, and step
+// aside (draw live) when it cannot stand for the live drawing. Also: sprites off the view build
+// no triangles. Frames come from SDL's offscreen driver with the software renderer.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.hpp"
+#include "engine/backend/sdl/SdlBackend.hpp"
+#include "engine/render/BackdropCache.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Sprite.hpp"
+#include "engine/render/Text.hpp"
+
+using namespace engine;
+
+namespace {
+
+using Pixels = std::vector<Uint32>;
+
+// Public: the tables of cases below change the scene from lambdas.
+class BackdropFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        EngineConfig config;
+        config.windowWidth = 270;
+        config.windowHeight = 480;
+        auto b = std::make_unique<SdlBackend>();
+        backend = b.get();
+        ASSERT_TRUE(backend->init(config));
+        backend->setCaptureFrames(true);
+        engine = std::make_unique<Engine>(config, std::move(b));
+
+        // A camera of size 6: 40 pixels per unit. Below it, a stage of translucent and shaded
+        // shapes (the kinds whose blending is the costly part), and one moving sprite in front.
+        Object& camObj = scene().createObject("Camera");
+        camObj.transform.localPosition = {0, 0, -10};
+        camera = &camObj.add<Camera>();
+        camera->orthographicSize = 6;
+        camera->backgroundColor = Color::rgb(0x120d22);
+        stage = &scene().createObject("Stage", &camObj);
+        cache = &stage->add<BackdropCache>();
+        Sprite& sky = add(*stage, ShapeKind::Rectangle, {0, 0}, {8, 10}, Color::rgb(0x120d22), -100);
+        sky.gradient = true;
+        sky.gradientTop = Color::rgb(0x33205c);
+        ring = &add(*stage, ShapeKind::Ring, {0.3f, 1}, {5, 5}, Color::rgb(0x8d6bff, 0.3f), -99);
+        ring->shape.thickness = 0.1f;
+        add(*stage, ShapeKind::Glow, {-1, -2}, {3, 2}, Color::rgb(0xffb38a, 0.5f), -98);
+        Sprite& beam = add(*stage, ShapeKind::Triangle, {1, 2}, {2, 7}, Color::rgb(0xc18cff, 0.2f), -97);
+        beam.object().transform.localRotation = 12;
+        beam.gradient = true;
+        beam.gradientTop = Color::rgb(0xc18cff, 0.0f);
+        speaker = &scene().createObject("Speaker", stage);
+        speaker->transform.localPosition = {-2.5f, -3, 0};
+        add(*speaker, ShapeKind::RoundedRect, {0, 0.5f}, {1, 2}, Color::rgb(0x1c1733), -96);
+        add(*speaker, ShapeKind::Circle, {0, 0.5f}, {0.7f, 0.7f}, Color::rgb(0x6a5acd, 0.6f), -95);
+        front = &add(scene().createObject("Front"), ShapeKind::Star, {0, 0}, {1.5f, 1.5f},
+                     Color::rgb(0xffcf3f, 0.8f), 20);
+    }
+    void TearDown() override { engine.reset(); }
+
+    Scene& scene() { return engine->scene(); }
+    static Sprite& add(Object& parent, ShapeKind kind, Vec2 at, Vec2 size, Color color, int order) {
+        Object& o = parent.scene().createObject("Shape", &parent);
+        o.transform.localPosition = {at.x, at.y, 0};
+        Sprite& s = o.add<Sprite>(kind, size, color);
+        s.sortingOrder = order;
+        return s;
+    }
+    const Renderer::Stats& stats() { return backend->renderer()->stats(); }
+    Pixels frame() {
+        engine->frame(1.0f / 60.0f);
+        const SDL_Surface* s = backend->lastFrame();
+        Pixels out;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+            out.insert(out.end(), row, row + s->w);
+        }
+        return out;
+    }
+    // The same scene drawn without the cache, restoring it afterwards.
+    Pixels liveFrame() {
+        cache->enabled = false;
+        Pixels p = frame();
+        EXPECT_EQ(stats().backdropCopies, 0);
+        cache->enabled = true;
+        return p;
+    }
+    // Largest difference of a colour channel between two frames.
+    static int maxDifference(const Pixels& a, const Pixels& b) {
+        if (a.size() != b.size()) return 256;
+        int worst = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (int shift = 0; shift < 24; shift += 8)
+                worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 255) -
+                                                 static_cast<int>((b[i] >> shift) & 255)));
+        return worst;
+    }
+
+    SdlBackend* backend = nullptr;
+    std::unique_ptr<Engine> engine;
+    Camera* camera = nullptr;
+    Object* stage = nullptr;
+    Object* speaker = nullptr;
+    BackdropCache* cache = nullptr;
+    Sprite* ring = nullptr;
+    Sprite* front = nullptr;
+};
+
+} // namespace
+
+TEST_F(BackdropFixture, CopiedBackdropLooksLikeTheLiveOneAndIsDrawnOnce) {
+    const Pixels first = frame();
+    EXPECT_EQ(stats().backdropRedraws, 1);
+    EXPECT_EQ(stats().backdropCopies, 1);
+    front->object().transform.localPosition = {0.5f, -1, 0}; // what moves in front stays live
+    const Pixels second = frame();
+    EXPECT_EQ(stats().backdropRedraws, 0);
+    EXPECT_EQ(stats().backdropCopies, 1);
+    EXPECT_EQ(stats().renderables, 1); // only the star in front
+    EXPECT_NE(maxDifference(first, second), 0);
+    EXPECT_LE(maxDifference(second, liveFrame()), 1);
+}
+
+TEST_F(BackdropFixture, EveryChangeInTheBackdropIsDrawnAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(BackdropFixture&)> change;
+    };
+    const Case cases[] = {
+        {"colour", [](BackdropFixture& f) { f.ring->color = Color::rgb(0x19d3c5, 0.8f); }},
+        {"shape", [](BackdropFixture& f) { f.ring->shape.thickness = 0.4f; }},
+        {"moved subtree", [](BackdropFixture& f) { f.speaker->transform.localPosition.x = 2.0f; }},
+        {"scaled", [](BackdropFixture& f) { f.ring->object().transform.localScale = {1.3f, 0.7f, 1}; }},
+        {"hidden child", [](BackdropFixture& f) { f.speaker->setActive(false); }},
+        {"disabled sprite", [](BackdropFixture& f) { f.ring->enabled = false; }},
+        {"sorting order", [](BackdropFixture& f) { f.ring->sortingOrder = -101; }},
+        {"camera zoom", [](BackdropFixture& f) { f.camera->orthographicSize = 4; }},
+        {"background", [](BackdropFixture& f) { f.camera->backgroundColor = Color::rgb(0x402000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const Pixels before = frame();
+        c.change(*this);
+        const Pixels after = frame();
+        EXPECT_EQ(stats().backdropRedraws, 1);
+        EXPECT_GT(maxDifference(before, after), 8);
+        EXPECT_LE(maxDifference(after, liveFrame()), 1);
+    }
+}
+
+TEST_F(BackdropFixture, NewScreenSizeDrawsTheBackdropAgain) {
+    frame();
+    SDL_SetWindowSize(backend->window(), 360, 640);
+    const Pixels resized = frame(); // the resize arrives as a window event
+    EXPECT_EQ(backend->lastFrame()->w, 360);
+    EXPECT_EQ(stats().backdropRedraws, 1);
+    EXPECT_LE(maxDifference(resized, liveFrame()), 1);
+}
+
+TEST_F(BackdropFixture, BackdropRidingOnAMovingCameraStaysCached) {
+    // Far from the origin, camera position minus child position is not exact in floats.
+    camera->object().transform.localPosition = {0, 12345.6f, -10};
+    frame();
+    int redraws = 0;
+    for (int i = 0; i < 30; ++i) {
+        camera->object().transform.localPosition.y += 0.173f;
+        frame();
+        redraws += stats().backdropRedraws;
+    }
+    EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(BackdropFixture, DrawsLiveWhenTheCacheCannotStandForIt) {
+    struct Case {
+        const char* what;
+        std::function<void(BackdropFixture&)> change;
+    };
+    const Case cases[] = {
+        // Drawn between two backdrop shapes, so the backdrop cannot be one picture.
+        {"sorted between", [](BackdropFixture& f) { f.front->sortingOrder = -98; }},
+        // Drawn before it.
+        {"sorted before", [](BackdropFixture& f) { f.front->sortingOrder = -200; }},
+        // A text cannot tell what it draws.
+        {"text inside",
+         [](BackdropFixture& f) {
+             f.stage->scene().createObject("Label", f.stage).add<Text>("stage", 0.6f, Color::rgb(0xffffff));
+         }},
+        // Nothing is cleared under it.
+        {"camera does not clear", [](BackdropFixture& f) { f.camera->clearFlags = CameraClear::Nothing; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.change(*this);
+        const Pixels drawn = frame();
+        EXPECT_EQ(stats().backdropCopies, 0);
+        EXPECT_EQ(maxDifference(drawn, liveFrame()), 0);
+    }
+}
+
+TEST_F(BackdropFixture, SpritesOutsideTheViewBuildNoTriangles) {
+    cache->enabled = false;
+    frame();
+    const int triangles = stats().triangles;
+    // The view is 6.75 x 12 units around the origin; these lie beyond its edges.
+    for (Vec2 at : {Vec2{9, 0}, Vec2{-9, 0}, Vec2{0, 8}, Vec2{0, -8}})
+        add(scene().createObject("Away"), ShapeKind::Circle, at, {2, 2}, Color::rgb(0xff0000), 0);
+    // Just inside the left edge: a sliver shows, so it is drawn.
+    Sprite& edge = add(scene().createObject("Edge"), ShapeKind::Circle, {-4.3f, 0}, {2, 2}, Color::rgb(0xff0000), 0);
+    frame();
+    EXPECT_GT(stats().triangles, triangles);
+    const int withEdge = stats().triangles;
+    edge.object().setActive(false);
+    frame();
+    EXPECT_EQ(stats().triangles, triangles);
+    EXPECT_LT(stats().triangles, withEdge);
+}
