@@ -4,6 +4,8 @@
 // no triangles. Frames come from SDL's offscreen driver with the software renderer.
 #include <gtest/gtest.h>
 
+#include "engine/OffscreenEngine.hpp"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -28,15 +30,8 @@ using Pixels = std::vector<Uint32>;
 class BackdropFixture : public ::testing::Test {
 public:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        EngineConfig config;
-        config.windowWidth = 270;
-        config.windowHeight = 480;
-        auto b = std::make_unique<SdlBackend>();
-        backend = b.get();
-        ASSERT_TRUE(backend->init(config));
-        backend->setCaptureFrames(true);
-        engine = std::make_unique<Engine>(config, std::move(b));
+        engine = engine_test::makeOffscreenEngine(270, 480, backend);
+        ASSERT_TRUE(engine);
 
         // A camera of size 6: 40 pixels per unit. Below it, a stage of translucent and shaded
         // shapes (the kinds whose blending is the costly part), and one moving sprite in front.

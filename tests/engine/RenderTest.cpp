@@ -2,6 +2,8 @@
 // checked pixel by pixel at known spots; and the back-end's mapping of SDL events to input.
 #include <gtest/gtest.h>
 
+#include "engine/OffscreenEngine.hpp"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -32,15 +34,8 @@ struct Rgb {
 class RenderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        EngineConfig config;
-        config.windowWidth = 540;
-        config.windowHeight = 960;
-        auto b = std::make_unique<SdlBackend>();
-        backend = b.get();
-        ASSERT_TRUE(backend->init(config));
-        backend->setCaptureFrames(true);
-        engine = std::make_unique<Engine>(config, std::move(b));
+        engine = engine_test::makeOffscreenEngine(540, 960, backend);
+        ASSERT_TRUE(engine);
     }
     void TearDown() override { engine.reset(); }
 

@@ -2,6 +2,8 @@
 // checked at known pixels.
 #include <gtest/gtest.h>
 
+#include "engine/OffscreenEngine.hpp"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -30,15 +32,8 @@ const char* FLAG = R"({
 class DrawnFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        EngineConfig config;
-        config.windowWidth = 540;
-        config.windowHeight = 960;
-        auto b = std::make_unique<SdlBackend>();
-        backend = b.get();
-        ASSERT_TRUE(backend->init(config));
-        backend->setCaptureFrames(true);
-        engine = std::make_unique<Engine>(config, std::move(b));
+        engine = engine_test::makeOffscreenEngine(540, 960, backend);
+        ASSERT_TRUE(engine);
         // Size 6 at the origin: 80 pixels per world unit, the origin at pixel (270, 480).
         Object& cam = engine->scene().createObject("Camera");
         cam.transform.localPosition = {0, 0, -10};

@@ -126,7 +126,7 @@ TEST(TileHold, JumpOverSeveralPointsFiresOnlyTheLast) {
     bp.initBreakPoint(9, 10.0f, 2.0f);
     std::vector<float> fired;
     auto cb = [&](float at) { fired.push_back(at); };
-    bp.compareBreakPointAndDoAction(1, cb); // drawn part 1.5 tile heights
+    bp.compareBreakPointAndDoAction(1, cb); // drawn length: 1.5 tile heights
     bp.compareBreakPointAndDoAction(3, cb); // jumps to 3.5
     bp.compareBreakPointAndDoAction(3, cb);
     bp.compareBreakPointAndDoAction(2, cb);
