@@ -68,13 +68,7 @@ void Tweener::rewind() {
     Step s = makeStep(false);
     s.backward = true;
     goTo(0, s);
-    loop_ = 0;
-    pos_ = 0;
-    elapsedDelay_ = 0;
-    delayDone_ = false;
-    started_ = false;
-    complete_ = false;
-    fresh_ = true;
+    resetPlayHead();
     playing_ = false;
 }
 
@@ -84,8 +78,7 @@ void Tweener::restart() {
     playing_ = true;
 }
 
-void Tweener::resetAsNew() {
-    ++generation_;
+void Tweener::resetPlayHead() {
     loop_ = 0;
     pos_ = 0;
     elapsedDelay_ = 0;
@@ -93,6 +86,11 @@ void Tweener::resetAsNew() {
     started_ = false;
     complete_ = false;
     fresh_ = true;
+}
+
+void Tweener::resetAsNew() {
+    ++generation_;
+    resetPlayHead();
     everApplied_ = false;
     playing_ = true;
 }

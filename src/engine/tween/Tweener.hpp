@@ -80,6 +80,8 @@ protected:
     // Puts the play head back where a just-created tweener has it, playing, without applying any
     // value or firing anything. A step in progress stops.
     void resetAsNew();
+    // Play head back to the start, before any delay, loop or callback.
+    void resetPlayHead();
 
     // Moves the play head to `position` (seconds within all loops).
     bool goTo(double position, const Step& step);
