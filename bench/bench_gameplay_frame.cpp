@@ -12,6 +12,7 @@
 
 #include "app/Autoplay.hpp"
 #include "app/GameplayScreen.hpp"
+#include "app/SongLaunch.hpp"
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongCatalogue.hpp"
 #include "engine/Engine.hpp"
@@ -66,13 +67,9 @@ struct Run {
         engine = engine::Engine::create(config);
         engine::PreferenceStore::reopen(dir.string());
         catalogue.build(gm);
-        auto song = catalogue.getLevelData(level - 1);
-        GameManagers::gameMode = GameMode::NORMAL;
-        song->threeModeInfo.playModeNormal();
-        auto& bot = engine->scene().createObject("Autoplay").add<app::Autoplay>();
-        app::GameplayScreen screen;
-        engine->scene().instantiate(app::gameplayScreenTemplate(song, &screen), nullptr, "GameplayScreen");
-        bot.controller = c = screen.controller;
+        // The same launch as the command line's --song N --autoplay.
+        c = app::SongLaunch::start(engine->scene(), catalogue.getLevelData(level - 1), GameMode::NORMAL, true)
+                .screen.controller;
     }
     ~Run() {
         engine.reset();

@@ -13,6 +13,7 @@
 
 #include "app/Autoplay.hpp"
 #include "app/GameplayScreen.hpp"
+#include "app/SongLaunch.hpp"
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongCatalogue.hpp"
 #include "engine/Engine.hpp"
@@ -54,13 +55,9 @@ struct WindowRun {
         engine = std::make_unique<engine::Engine>(config, std::move(b));
         engine::PreferenceStore::reopen(dir.string());
         catalogue.build(gm);
-        auto song = catalogue.getLevelData(SONG - 1);
-        GameManagers::gameMode = GameMode::NORMAL;
-        song->threeModeInfo.playModeNormal();
-        auto& bot = engine->scene().createObject("Autoplay").add<app::Autoplay>();
-        app::GameplayScreen screen;
-        engine->scene().instantiate(app::gameplayScreenTemplate(song, &screen), nullptr, "GameplayScreen");
-        bot.controller = c = screen.controller;
+        // The same launch as the command line's --song N --autoplay.
+        c = app::SongLaunch::start(engine->scene(), catalogue.getLevelData(SONG - 1), GameMode::NORMAL, true)
+                .screen.controller;
         for (int i = 0; i < 600 && c->flagGameState != GameState::ISPLAYING; ++i) engine->frame(DT);
         for (int i = 0; i < WARM_FRAMES; ++i) engine->frame(DT);
         ok = c->flagGameState == GameState::ISPLAYING;
