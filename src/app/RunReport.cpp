@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -12,8 +13,33 @@
 
 namespace app {
 
+void RunReport::notePlacements() {
+    // A tile is a new placement when it was not on the field at the last look, or carried another
+    // note then. Tiles stay on the field for many frames, so one look per frame sees them all.
+    auto addBytes = [this](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) placementHash_ = (placementHash_ ^ b[i]) * 1099511628211ull;
+    };
+    for (const TileInfo* t : controller->trackedNotes) {
+        bool seen = false;
+        for (std::size_t i = 0; i < seenTiles_.size(); ++i)
+            if (seenTiles_[i] == t && seenSamples_[i] == t->sample) seen = true;
+        if (seen) continue;
+        const engine::Vec3 p = t->transform().localPosition;
+        const float values[] = {t->sample, p.x, p.y, t->heightTotalNote};
+        addBytes(values, sizeof values);
+        addBytes(&t->randomX, sizeof t->randomX);
+        addBytes(&t->payload, sizeof t->payload);
+        ++placements_;
+    }
+    seenTiles_.assign(controller->trackedNotes.begin(), controller->trackedNotes.end());
+    seenSamples_.clear();
+    for (const TileInfo* t : seenTiles_) seenSamples_.push_back(t->sample);
+}
+
 void RunReport::update() {
     if (!controller || !controller->musicGameController || !controller->tileCamera) return;
+    notePlacements();
     if (controller->flagGameState != GameState::ISPLAYING) {
         havePrev_ = false;
         return;
@@ -96,6 +122,9 @@ std::string RunReport::json(std::int64_t frames, double seconds) const {
     j["state"] = stateName(c ? static_cast<int>(c->flagGameState) : 0);
     j["frames"] = frames;
     j["seconds"] = round3(seconds);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(placementHash_));
+    j["placements"] = {{"notes", placements_}, {"hash", hash}};
     j["sync"] = {{"notes", errors_.size()}, {"meanMs", round3(syncMeanMs())}, {"maxAbsMs", round3(syncMaxAbsMs())}};
     return j.dump();
 }

@@ -10,6 +10,7 @@
 #include "engine/Component.hpp"
 
 class InGameController;
+class TileInfo;
 
 namespace app {
 
@@ -35,6 +36,13 @@ public:
 private:
     std::vector<double> errors_;
     std::unordered_set<std::int64_t> crossed_; // chart samples of the notes already measured
+    // Every note placement seen on the field, hashed in the order the notes were laid out: the
+    // golden runs pin it, so a change to the placement rules cannot pass unseen.
+    void notePlacements();
+    std::vector<const TileInfo*> seenTiles_;   // tiles on the field at the last look
+    std::vector<float> seenSamples_;           // the note each of them carried then
+    std::uint64_t placementHash_ = 14695981039346656037ull; // FNV-1a
+    int placements_ = 0;
     float prevLine_ = 0.0f;
     float prevAudio_ = 0.0f;
     bool havePrev_ = false;
