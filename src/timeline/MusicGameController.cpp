@@ -50,10 +50,13 @@ engine::Routine MusicGameController::loadSequence(SongDataModel songInfo, Callba
         Log::warn("song " + songInfo.name + " has no chart; loading stopped");
         co_return;
     }
+    // This controller owns what it loads: it keeps the chart itself rather than asking the timeline,
+    // which other screens' charts may share.
     if (player)
         player->loadChart(chart, 0, false);
     else
         timeline().loadChart(chart);
+    playingChart = std::move(chart);
     InitializeChart();
     savedPitch = songInfo.pitch;
     StartSongFirstTime(std::move(callback));
@@ -73,7 +76,10 @@ std::shared_ptr<engine::Chart> MusicGameController::LoadChartBundle(const SongDa
     return bundle->loadChart(songInfo.songAssetName);
 }
 
+void MusicGameController::onDestroy() { UnloadOldChart(); }
+
 void MusicGameController::UnloadOldChart() {
+    if (player && player->chart() == playingChart) player->loadChart(nullptr);
     timeline().unloadChart(playingChart.get());
     engine::ContentBundle::unloadAllBundles(true);
     playingChart.reset();
@@ -84,7 +90,6 @@ void MusicGameController::UnloadOldChart() {
 
 void MusicGameController::InitializeChart() {
     InitializeLeadIn();
-    playingChart = timeline().loadedChart(0);
     if (!playingChart) {
         Log::warn("no chart loaded to install");
         return;

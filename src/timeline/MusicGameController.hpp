@@ -56,6 +56,7 @@ public:
     void InGameController(NotePlacementTarget* value) { inGameController = value; }
 
     void start() override;
+    void onDestroy() override;
 
     // Loading and scheduling.
     void Setup(const SongDataModel& songInfo, Callback callback);

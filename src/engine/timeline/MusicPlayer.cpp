@@ -13,6 +13,10 @@ void MusicPlayer::awake() {
 }
 
 void MusicPlayer::onDestroy() {
+    // The player owns the chart it loaded: a chart left in the scene's timeline would outlive the
+    // screen that played it.
+    if (timeline_ && chart_) timeline_->unloadChart(chart_.get());
+    chart_.reset();
     if (timeline_) timeline_->removePlayer(this);
     timeline_ = nullptr;
 }

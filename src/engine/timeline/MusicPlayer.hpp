@@ -18,7 +18,8 @@ public:
     void awake() override;
     void onDestroy() override;
 
-    // Loads the chart into the scene's timeline (unloading the one this player had), gives the
+    // Loads the chart into the scene's timeline (unloading the one this player had; the player
+    // owns it and unloads it when destroyed), gives the
     // source its clip at `startSample`, and plays only when `autoPlay` is set.
     void loadChart(std::shared_ptr<Chart> chart, std::int64_t startSample = 0, bool autoPlay = false);
     const std::shared_ptr<Chart>& chart() const { return chart_; }
