@@ -12,7 +12,7 @@ namespace app {
 
 const TileInfo* Autoplay::nextPlayerNote(const InGameController& c) {
     for (const TileInfo* t : c.trackedNotes)
-        if (t->isClickable && t->payload != 0 && t->payload != -1) return t;
+        if (t->isClickable && t->isPlayerNote()) return t;
     return nullptr;
 }
 
@@ -23,7 +23,7 @@ float Autoplay::stepAsideFromHold(const InGameController& c, const TileInfo& nex
     const float comeBack = c.speed * LOOKAHEAD_SECONDS;
     if (next.transform().localPosition.y - line < comeBack) return wanted;
     for (const TileInfo* t : c.trackedNotes) {
-        if (t->isClickable || !t->hasLongNote || t->payload == 0 || t->payload == -1) continue;
+        if (t->isClickable || !t->hasLongNote || !t->isPlayerNote()) continue;
         const engine::Vec3 p = t->transform().localPosition;
         if (line < p.y - 2.0f * c.tileHeight || std::fabs(p.x - wanted) >= reach) continue;
         // Two lanes away is out of reach of the hold in every mode.

@@ -17,6 +17,7 @@
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/UIImage.hpp"
 #include "gameplay/InGameController.hpp"
+#include "gameplay/StageNames.hpp"
 #include "gameplay/TileInfo.hpp"
 #include "screens/GameController.hpp"
 #include "timeline/MusicGameController.hpp"
@@ -89,13 +90,13 @@ GameplayScreen buildGameplayScreen(Object& root, std::shared_ptr<SongDataModel> 
         list.push_back(art::buildCharacter(c, static_cast<Character_Type>(i)));
     }
     Object& shadow = characters.createChild("ShadowLeft");
-    shadow.transform.localPosition = {-1.71f, -1.17f, 39.2f};
+    shadow.transform.localPosition = stage::LEFT_SPOT;
     art::buildShadow(shadow);
     Object& host = characters.createChild("Host");
-    host.transform.localPosition = {-1.71f, -1.17f, 39.2f};
+    host.transform.localPosition = stage::LEFT_SPOT;
     engine::SkeletonAnimation* hostSkeleton = art::buildHost(host);
     // The host stays where the template puts it and is shown only in the tutorial.
-    host.setActive(song && song->name == "Tutorial");
+    host.setActive(song && song->isTutorial());
 
     Object& crossHair = camObj.createChild("CrossHair");
     crossHair.transform.localPosition = {0.0f, GameplayScreen::CROSSHAIR_Y, 0.0f};
@@ -177,6 +178,7 @@ GameplayScreen buildGameplayScreen(Object& root, std::shared_ptr<SongDataModel> 
     c.textBad = &bad;
     c.textMiss = &miss;
     c.cameraConvertPoint = &convertCamera;
+    c.rootController = &gc;
     gc.inGameController = &c;
     s.controller = &c;
     return s;

@@ -10,6 +10,7 @@
 #include "gameplay/InGameController.hpp"
 #include "gameplay/TileInfo.hpp"
 #include "timeline/MusicGameController.hpp"
+#include "timeline/NotePayload.hpp"
 
 namespace app {
 
@@ -51,7 +52,7 @@ void RunReport::update() {
     const int rate = music.SampleRate();
     if (havePrev_ && line > prevLine_ && rate > 0) {
         for (const TileInfo* t : controller->trackedNotes) {
-            if (t->payload == 0 || t->payload == -1) continue;
+            if (!t->isPlayerNote()) continue;
             const float y = t->transform().localPosition.y;
             if (!(prevLine_ < y && y <= line)) continue;
             const auto sample = static_cast<std::int64_t>(t->sample);
@@ -72,8 +73,7 @@ int RunReport::playerNotes() const {
     int n = 0;
     const int end = std::min<int>(m.defaultEventIdx + m.totalNoteCount, static_cast<int>(m.events.size()));
     for (int i = m.defaultEventIdx; i < end; ++i) {
-        const int p = m.events[static_cast<std::size_t>(i)].intPayload();
-        if (p != 0 && p != -1) ++n;
+        if (isPlayerNote(m.events[static_cast<std::size_t>(i)].intPayload())) ++n;
     }
     return n;
 }

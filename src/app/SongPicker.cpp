@@ -159,6 +159,10 @@ bool SongPicker::play() {
     for (engine::Object* part : titleParts) part->setActive(false);
     run_ = SongLaunch::start(scene(), std::move(row), mode_);
     endedAt_ = -1.0;
+    if (run_->screen.gameController)
+        run_->screen.gameController->onRunEnded = [this](GameController::RunEnd) {
+            if (endedAt_ < 0) endedAt_ = time().time;
+        };
     return true;
 }
 
@@ -170,13 +174,7 @@ void SongPicker::returnToTitle() {
     refresh();
 }
 
-bool SongPicker::runEnded() const {
-    if (!run_ || !run_->screen.controller || !run_->screen.gameController) return false;
-    const GameState st = run_->screen.controller->flagGameState;
-    const GameController& gc = *run_->screen.gameController;
-    return (st == GameState::GAMEOVER || st == GameState::LEVELCOMPLETED) &&
-           (gc.isGameOverScreenShow() || gc.isLevelCompleteShown());
-}
+bool SongPicker::runEnded() const { return run_ && endedAt_ >= 0; }
 
 void SongPicker::update() {
     if (run_) watchRun();
@@ -200,9 +198,7 @@ void SongPicker::pick() {
 
 void SongPicker::watchRun() {
     if (!runEnded()) return;
-    const double now = time().time;
-    if (endedAt_ < 0) endedAt_ = now;
-    if (now - endedAt_ < END_GRACE_SECONDS) return;
+    if (time().time - endedAt_ < END_GRACE_SECONDS) return;
     const engine::Input& in = scene().input();
     bool tap = false;
     for (const engine::Touch& t : in.touches()) tap = tap || t.phase == engine::TouchPhase::Began;

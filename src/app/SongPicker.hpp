@@ -78,7 +78,7 @@ private:
     int index_ = 0;
     GameMode mode_ = GameMode::NORMAL;
     std::optional<SongLaunch> run_;
-    double endedAt_ = -1.0;     // scene time the banner was first seen up; < 0: not yet
+    double endedAt_ = -1.0;     // scene time the run's end was shown (the screen calls back); < 0: not yet
     double songChangedAt_ = -1; // scene time of the last song change, for the title's little punch
     double shakeAt_ = -1;       // scene time of the last press on a locked song
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The fixed, ordered list of the 18 catalogue songs, built in code. Each row carries the player's
+// The fixed, ordered list of the 18 catalogue songs, built from the song table (SongTable.hpp). Each row carries the player's
 // stored mode record for its song (one is created and stored on first sight). Rows are shared:
 // the song list, the play screen and the results screen all hold the catalogue's own objects.
 #include <memory>
@@ -17,19 +17,6 @@ public:
     static constexpr const char* AUTHOR = "Ilvenmoor";
     static constexpr const char* SONG_BUNDLE_FILE = "asset_qx_lumarine_encrypted";
     static constexpr const char* TRAILER_FILE = "lumarine_trailer.mp3";
-
-    // One line of the catalogue table.
-    struct Row {
-        int level;
-        const char* name;
-        const char* stem;   // songAssetName = stem + "Inst", eventID = stem + "InstTrack"
-        const char* folder; // editorUrl = folder + "/" + stem + "Inst"
-        Character_Type characterLeft;
-        bool unlock;
-        int coinUnlock; // music notes
-        bool withPrice; // built with the constructor that takes the unlock flag and the price
-    };
-    static const std::vector<Row>& table();
 
     std::vector<std::shared_ptr<SongDataModel>> levels;
     int currentLevel = 0;

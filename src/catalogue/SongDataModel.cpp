@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "catalogue/GameManagers.hpp"
+#include "catalogue/SongTable.hpp"
 #include "engine/Log.hpp"
 #include "engine/Settings.hpp"
 
@@ -73,3 +74,5 @@ void SongDataModel::updateBestScore(GameManagers& gameManager, int bestscore) {
 int SongDataModel::getOldBestScore() const {
     return threeModeInfo.playingMode ? threeModeInfo.playingMode->bestScore : 0;
 }
+
+bool SongDataModel::isTutorial() const { return name == songtable::TUTORIAL_NAME; }

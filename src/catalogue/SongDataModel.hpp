@@ -45,6 +45,8 @@ struct SongDataModel {
                   std::string editorUrl, std::string songAssetName, std::string eventId, float pitch,
                   float startAt, float endAt, ThreeModeInfo threeModeInfo, const std::string& songTrailerUrl);
 
+    // The tutorial song: danced by the host, with set note directions.
+    bool isTutorial() const;
     // Raises starsReach to the NORMAL slot's stars; true when it changed.
     bool computeStarReach();
     bool isUnlock() const;

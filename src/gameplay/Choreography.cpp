@@ -21,7 +21,7 @@ engine::SkeletonAnimation* InGameController::getCharacterBaseEnum(Character_Type
 void InGameController::initCharacter(const SongDataModel& s) {
     leftChar = getCharacterBaseEnum(s.characterLeft);
     rightChar = getCharacterBaseEnum(s.characterRight);
-    if (s.name == "Tutorial") {
+    if (s.isTutorial()) {
         leftChar = hostChar;
         if (shadowLeft) shadowLeft->setActive(false);
         isTutorial = true;

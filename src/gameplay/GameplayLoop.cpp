@@ -10,8 +10,8 @@
 #include "engine/render/Sprite.hpp"
 #include "engine/render/Text.hpp"
 #include "gameplay/InGameController.hpp"
+#include "gameplay/ModeRules.hpp"
 #include "gameplay/TileInfo.hpp"
-#include "screens/GameController.hpp"
 #include "services/DeviceTypeChecker.hpp"
 #include "timeline/MusicGameController.hpp"
 
@@ -26,9 +26,10 @@ void InGameController::start() {
     countNotePressed = 0;
     countNoteMissed = 0;
     savedTargetLocalPos = target->transform.localPosition;
-    rootController = object().findInAncestors<GameController>();
+    if (cameraConvertPoint)
+        distanceToHeight = {cameraConvertPoint->transform().position().y, cameraConvertPoint->orthographicSize};
     isTablet = DeviceTypeChecker::isTablet();
-    std::shared_ptr<SongDataModel> song = rootController ? rootController->levelData : songData;
+    std::shared_ptr<SongDataModel> song = rootController ? rootController->levelSong() : songData;
     const float pitch = song ? song->pitch : 1.0f;
     CreateTiles(pitch);
     defaultSpeed = scaleDistance * CAMERA_SPEED_FACTOR;
@@ -43,13 +44,9 @@ void InGameController::start() {
     camWidth = tileCamera->orthographicSize * tileCamera->aspect();
     for (std::size_t i = 0; i < 3 && i < lines.size(); ++i)
         if (lines[i]) lines[i]->transform.localPosition.x = camWidth * (static_cast<float>(i) - 1.0f) * 0.5f;
-    if (GameManagers::gameMode == GameMode::NORMAL) {
-        deltaWidthComparation = 0.5f;
-        deltaHeightComparation = 1.1f;
-    } else {
-        deltaWidthComparation = 0.75f;
-        deltaHeightComparation = 1.2f;
-    }
+    const ModeRules rules = ModeRules::of(GameManagers::gameMode);
+    deltaWidthComparation = rules.deltaWidthComparation;
+    deltaHeightComparation = rules.deltaHeightComparation;
     savedCamPos = std::make_unique<CameraPosition>(tileCamera->transform().localPosition, 0.0f, 0.0f);
     if (perfectParent) perfectParent->transform.localPosition = textHiddenPos;
     if (textBad) textBad->transform.localPosition = textHiddenPos;
@@ -68,23 +65,10 @@ void InGameController::initSong(std::shared_ptr<SongDataModel> data, Callback ca
 }
 
 void InGameController::updateDataFollowGameMode() {
-    switch (GameManagers::gameMode) {
-    case GameMode::NORMAL:
-        songData->pitch = 1.0f;
-        countNoteMissed = 0;
-        scaleDistance = 0.7f;
-        break;
-    case GameMode::HARD:
-        songData->pitch = 1.0f;
-        countNoteMissed = 1;
-        scaleDistance = 1.2f;
-        break;
-    case GameMode::EXPERT:
-        songData->pitch = 1.2f;
-        countNoteMissed = 2;
-        scaleDistance = 1.0f;
-        break;
-    }
+    const ModeRules rules = ModeRules::of(GameManagers::gameMode);
+    songData->pitch = rules.pitch;
+    countNoteMissed = rules.startingMisses;
+    scaleDistance = rules.scaleDistance;
     if (GameManagers::gameMode != GameMode::NORMAL && rootController)
         for (int pos = 0; pos < countNoteMissed; ++pos) rootController->updateHeartLivesVisible(pos);
 }
@@ -189,7 +173,7 @@ void InGameController::checkNotesVisibleInCamera() {
         resetTile(n);
         return;
     }
-    if (!n->isClickable || n->payload == 0 || n->payload == -1) {
+    if (!n->isClickable || !n->isPlayerNote()) {
         resetTile(n);
         return;
     }
@@ -198,10 +182,11 @@ void InGameController::checkNotesVisibleInCamera() {
     trackedPosNotesMissed.push_back(n);
     trackedNotes.erase(trackedNotes.begin());
     animateMissText();
-    if (countNoteMissed < MAXIMUM_NOTE_MISSED) return;
+    const MissOutcome outcome = MissRule::afterMiss(countNoteMissed, countFailed);
+    if (outcome == MissOutcome::KeepPlaying) return;
 
     flagGameState = GameState::MOVINGCAMERABACK;
-    if (countFailed <= 2) {
+    if (outcome == MissOutcome::OfferResume) {
         musicGameController->Pause();
         stopKeyHoldAndParticle();
         invoke(&InGameController::delaySetGameOverState, 0.3f);

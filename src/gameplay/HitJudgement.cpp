@@ -1,7 +1,9 @@
 // Steering and hits: finger tracking, the crosshair's sideways move, the hit test against the
 // four oldest notes, scoring, the resume point and the vibration on a hit.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "engine/Input.hpp"
@@ -11,7 +13,6 @@
 #include "engine/tween/Tweens.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/TileInfo.hpp"
-#include "screens/GameController.hpp"
 #include "services/Vibration.hpp"
 #include "timeline/MusicGameController.hpp"
 
@@ -82,7 +83,7 @@ void InGameController::ProcessControlTouch() {
     const Vec3 k{n->transform().localPosition.x, crossY, 0.0f};
     const int payload = n->payload;
     const float noteX = n->transform().localPosition.x;
-    if (payload != 0 && payload != -1) {
+    if (n->isPlayerNote()) {
         if (n->hasLongNote) {
             n->drawTail(
                 t.y,
@@ -152,26 +153,15 @@ void InGameController::ProcessControlTouch() {
 }
 
 TileInfo* InGameController::FindObjHit(Vec2 targetPos) {
-    const float h = tileHeight, w = tileWidth, dW = deltaWidthComparation, dH = deltaHeightComparation;
-    const float tx = targetPos.x, ty = targetPos.y;
-    TileInfo* result = nullptr;
-    const int count = std::min(static_cast<int>(trackedNotes.size()), NOTES_EXAMINED);
-    for (int i = count - 1; i >= 0; --i) {
-        TileInfo* n = trackedNotes[static_cast<std::size_t>(i)];
+    std::array<NoteBox, NOTES_EXAMINED> boxes;
+    const std::size_t count = std::min(trackedNotes.size(), boxes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const TileInfo* n = trackedNotes[i];
         const Vec3 p = n->transform().localPosition;
-        if (ty < p.y - 2.0f * h) continue;
-        if (n->payload == 0 || n->payload == -1) {
-            if ((ty < p.y + h * dH - 2.0f * h && n->isClickable) || n->hasLongNote) result = n;
-            continue;
-        }
-        if (ty < p.y) continue;
-        if (!((ty < p.y + h * dH && n->isClickable) || n->hasLongNote)) return result;
-        if (std::fabs(p.x - tx) < w * dW * WIDTH_TOLERANCE_FACTOR)
-            result = n;
-        else
-            return result;
+        boxes[i] = {{p.x, p.y}, n->isPlayerNote(), n->isClickable, n->hasLongNote};
     }
-    return result;
+    const int hit = hitBand().find(std::span<const NoteBox>(boxes.data(), count), targetPos);
+    return hit < 0 ? nullptr : trackedNotes[static_cast<std::size_t>(hit)];
 }
 
 void InGameController::onObjHit(TileInfo* ti) {
@@ -203,12 +193,12 @@ void InGameController::shakeCrossHair(float duration) {
 }
 
 void InGameController::calculatePerfectOrBadText(float x1, float x2) {
-    if (std::fabs(x1 - x2) > PERFECT_THRESHOLD) {
-        ++badCount;
-        animateBadText();
-    } else {
+    if (HitBand::isPerfect(x1, x2)) {
         ++perfectCount;
         animatePerfectText();
+    } else {
+        ++badCount;
+        animateBadText();
     }
 }
 

@@ -3,6 +3,9 @@
 // asks for, the per-frame scroll with misses, game over and level completion, steering and hit
 // judgement, hit feedback and the dancing characters. One class, its definitions split by duty:
 // NotePlacement.cpp, GameplayLoop.cpp, HitJudgement.cpp, HitFeedback.cpp, Choreography.cpp.
+// The rules that need no scene live in plain classes it delegates to: ModeRules, LaneChooser,
+// DistanceToHeight, HitBand and MissRule. It reaches the play screen only through
+// PlayScreenTarget, as the music timeline reaches it through NotePlacementTarget.
 #include <array>
 #include <functional>
 #include <memory>
@@ -14,7 +17,13 @@
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
 #include "gameplay/CameraPosition.hpp"
+#include "gameplay/DistanceToHeight.hpp"
 #include "gameplay/GameState.hpp"
+#include "gameplay/HitBand.hpp"
+#include "gameplay/LaneChooser.hpp"
+#include "gameplay/MissRule.hpp"
+#include "gameplay/PlayScreenTarget.hpp"
+#include "gameplay/StageNames.hpp"
 #include "gameplay/Target.hpp"
 #include "gameplay/TouchCover.hpp"
 #include "gameplay/TouchMap.hpp"
@@ -31,7 +40,6 @@ class Tween;
 } // namespace engine
 
 class CountdownView;
-class GameController;
 class MusicGameController;
 class TileInfo;
 struct SongDataModel;
@@ -40,17 +48,17 @@ class InGameController : public engine::Component, public NotePlacementTarget {
 public:
     using Callback = std::function<void()>;
 
-    static constexpr int MAXIMUM_NOTE_MISSED = 3;
+    static constexpr int MAXIMUM_NOTE_MISSED = MissRule::MAXIMUM_NOTE_MISSED;
     static constexpr float constScaleDistance = 0.7f; // note spacing of NORMAL
     static constexpr int TILE_COUNT = 30;
-    static constexpr int LANES = 4;
-    static constexpr float NO_NEIGHBOUR = -10000.0f;
+    static constexpr int LANES = stage::LANES;
+    static constexpr float NO_NEIGHBOUR = NotePlacementTarget::NO_NEIGHBOUR;
     static constexpr float CAMERA_SPEED_FACTOR = 15.4f; // world units per second per unit of scaleDistance
     static constexpr float CAMERA_BACK_SPEED = 13.0f;   // world units per second
     static constexpr int SCORE_PER_HIT = 350;
-    static constexpr float PERFECT_THRESHOLD = 0.65f;   // world units off the note's centre
-    static constexpr float WIDTH_TOLERANCE_FACTOR = 1.4f;
-    static constexpr int NOTES_EXAMINED = 4;
+    static constexpr float PERFECT_THRESHOLD = HitBand::PERFECT_THRESHOLD; // world units off the note's centre
+    static constexpr float WIDTH_TOLERANCE_FACTOR = HitBand::WIDTH_TOLERANCE_FACTOR;
+    static constexpr int NOTES_EXAMINED = HitBand::NOTES_EXAMINED;
     static constexpr int VIBRATION_MS = 25;
     static constexpr float ISOLATED_NOTE_TILES = 10.0f;
 
@@ -77,9 +85,11 @@ public:
     engine::Object* textPerfect = nullptr; // judgement images (objects with a tintable renderable)
     engine::Object* textBad = nullptr;
     engine::Object* textMiss = nullptr;
+    // Carries the view that note distances are read in (its height and size; it never draws).
+    // Without it the conversion keeps the view it was given.
     engine::Camera* cameraConvertPoint = nullptr;
 
-    GameController* rootController = nullptr; // found among the ancestors at start
+    PlayScreenTarget* rootController = nullptr; // the play screen around the run
 
     // --- run state ---
     bool isDeveloping = false;                 // every note leaving the view counts as pressed
@@ -105,15 +115,16 @@ public:
     float tileWidth = 0.0f, tileHeight = 0.0f; // world units
     float deltaWidthComparation = 0.5f, deltaHeightComparation = 1.1f;
     bool isTutorial = false;
-    engine::Vec3 leftPost{-1.71f, -1.17f, 39.2f};
-    engine::Vec3 rightPost{1.9f, -1.17f, 39.2f};
+    engine::Vec3 leftPost = stage::LEFT_SPOT;
+    engine::Vec3 rightPost = stage::RIGHT_SPOT;
     bool isTablet = false;
     int indexDirectionTutorial = 0;
     static constexpr std::array<int, 53> directionTutorial = {
         0, 3, 0, 3, 0, 3, 0, 3, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2, 1, 3, 0, 2, 1, 3, 1, 1, 2,
         1, 1, 3, 1, 1, 2, 1, 1, 3, 1, 3, 3, 1, 3, 3, 3, 0, 1, 0, 2, 3, 1, 1, 2, 3, 1};
     int countFailed = 0;
-    int savedLastPosX1 = 0, saveLastPosX2 = -1, flagCountBestPosX = 0;
+    LaneChooser laneChooser;                   // the lane rule with its memories of the last lanes
+    DistanceToHeight distanceToHeight;         // timeline distance -> field height, from cameraConvertPoint
     std::unique_ptr<CameraPosition> savedCamPos;
     int totalPerfect = 0;
     engine::Vec3 textOrginalPos{0.0f, 4.0f, 0.0f};
@@ -124,22 +135,16 @@ public:
     // Hit feedback.
     engine::ParticleSystem* savedPsLoop = nullptr;
     std::shared_ptr<engine::Sequence> textPfSeq, tAmazeSeq, tMissSeq, totalPfSeq;
-    static constexpr std::array<const char*, LANES> animationNames = {"LeftKey", "DownKey", "UpKey", "RightKey"};
-    static constexpr std::array<const char*, LANES> animationHoldNames = {"leftHold", "DownHold", "UpHold",
-                                                                          "RightHold"};
+    static constexpr const stage::LaneNames& animationNames = stage::KEY_STATES;
+    static constexpr const stage::LaneNames& animationHoldNames = stage::HOLD_STATES;
     // Characters, by lane.
-    static constexpr std::array<const char*, LANES> animationNames1 = {"Note-Down", "Note-Left", "Note-Right",
-                                                                       "Note-Up"};
-    static constexpr std::array<const char*, LANES> animationNames1Loop = {"Note-Down-Loop", "Note-Left-Loop",
-                                                                           "Note-Right-Loop", "Note-Up-Loop"};
-    static constexpr std::array<const char*, LANES> animationNames2 = {"Note-Down-2", "Note-Left-2", "Note-Right-2",
-                                                                       "Note-Up-2"};
-    static constexpr std::array<const char*, LANES> animationNames2Loop = {
-        "Note-Down-2-Loop", "Note-Left-2-Loop", "Note-Right-2-Loop", "Note-Up-2-Loop"};
-    static constexpr std::array<const char*, LANES> animationNamesHostChar = {"Note-Left", "Note-Down", "Note-Up",
-                                                                              "Note-Right"};
-    static constexpr const char* IDLE = "Idle";
-    static constexpr const char* HOST_IDLE = "Dancing-Beat";
+    static constexpr const stage::LaneNames& animationNames1 = stage::POSES;
+    static constexpr const stage::LaneNames& animationNames1Loop = stage::POSES_LOOP;
+    static constexpr const stage::LaneNames& animationNames2 = stage::POSES_2;
+    static constexpr const stage::LaneNames& animationNames2Loop = stage::POSES_2_LOOP;
+    static constexpr const stage::LaneNames& animationNamesHostChar = stage::HOST_POSES;
+    static constexpr const char* IDLE = stage::IDLE;
+    static constexpr const char* HOST_IDLE = stage::HOST_IDLE;
 
     // --- engine calls ---
     void start() override;
@@ -193,13 +198,13 @@ public:
         float y;
     };
     LaneChoice computeTheBestPossibleX(float currentY, float tileHeightForRule);
-    int findTheBestX(int oldP0s);
+    int findTheBestX(int oldP0s) { return LaneChooser::findTheBestX(oldP0s); }
     void addNotesToTrackList(TileInfo* tile);
     void removeNotesFromTrackList(TileInfo* tile);
     void resetTile(TileInfo* tile);
     void spawnNextNote();
-    // World height that the conversion camera maps `scaledDistance` to (before the offset).
-    float convertDistance(float scaledDistance) const;
+    // Field height of `scaledDistance` (before the offset).
+    float convertDistance(float scaledDistance) const { return distanceToHeight(scaledDistance); }
 
     // --- touch, aiming and hits (HitJudgement.cpp) ---
     void handleTouch();
@@ -207,6 +212,8 @@ public:
     void clearTouch();
     void ProcessControlTouch();
     TileInfo* FindObjHit(engine::Vec2 targetPos);
+    // The hit band of this run's mode and tile size.
+    HitBand hitBand() const { return {tileWidth, tileHeight, deltaWidthComparation, deltaHeightComparation}; }
     void onObjHit(TileInfo* ti);
     void increaseScore();
     void calculatePerfectOrBadText(float x1, float x2);

@@ -1,17 +1,13 @@
 // Note placement: the tile pool, the notes on the field, and the answer to every placement
 // request of the music timeline (height from distance, lane-choosing rule, spawning).
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongDataModel.hpp"
-#include "engine/Random.hpp"
 #include "engine/Scene.hpp"
 #include "engine/render/Camera.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/TileInfo.hpp"
-#include "screens/GameController.hpp"
 #include "timeline/MusicGameController.hpp"
 
 void InGameController::CreateTilePrefabAndPushToPool(float pitchRatio) {
@@ -35,10 +31,6 @@ void InGameController::generateTilesPosition() {
     for (int i = 0; i < 20; ++i) musicGameController->CheckSpawnNext();
 }
 
-float InGameController::convertDistance(float scaledDistance) const {
-    return cameraConvertPoint->viewportToWorldPoint({1.0f, scaledDistance, 1.0f}).y;
-}
-
 float InGameController::extraDistanceToTile() const {
     return extraY + (tileCamera->transform().localPosition.y + scaleDistance * -0.41f);
 }
@@ -54,56 +46,10 @@ void InGameController::computeYOfNextNotesAnd2PreviousNotes(float y, float y1, f
     yPrevious2 += extra;
 }
 
-int InGameController::findTheBestX(int oldP0s) {
-    if (oldP0s == 0) return 1;
-    if (oldP0s == 3) return 2;
-    return engine::Random::range(0, 2) == 0 ? oldP0s - 1 : oldP0s + 1;
-}
-
 InGameController::LaneChoice InGameController::computeTheBestPossibleX(float currentY, float tileHeightForRule) {
-    const int last = (flagCountBestPosX % 2 != 0) ? saveLastPosX2 : savedLastPosX1;
-    const float h = scaleDistance * tileHeightForRule;
     const bool normal = songData && songData->threeModeInfo.currentMode == GameMode::NORMAL;
-    int lane = last;
-    bool decided = false;
-    if (yNext != NO_NEIGHBOUR) {
-        const bool keep = std::fabs(yNext - currentY) < (tileHeightForRule + tileHeightForRule) * scaleDistance &&
-                          static_cast<double>(tileHeightForRule) * 3.2 * static_cast<double>(scaleDistance) >
-                              std::fabs(static_cast<double>(yPrevious1) - static_cast<double>(yNext));
-        if (keep) {
-            lane = last;
-            decided = true;
-        } else if ((std::fabs(yPrevious1 - currentY) < h * 0.5f && std::fabs(currentY - yPrevious2) > h) ||
-                   (std::fabs(yNext - currentY) < h * 0.5f && std::fabs(yPrevious1 - yNext) > h)) {
-            lane = normal ? (last >= 2 ? last - 2 : last + 2) : findTheBestX(last);
-            decided = true;
-        }
-    }
-    if (!decided) {
-        if (!normal) {
-            lane = findTheBestX(last);
-        } else {
-            // The lanes other than the last two; only the two lowest remaining can be drawn.
-            std::array<int, LANES> list = {0, 1, 2, 3};
-            int n = LANES;
-            auto removeFirst = [&](int v) {
-                for (int i = 0; i < n; ++i)
-                    if (list[static_cast<std::size_t>(i)] == v) {
-                        for (int j = i; j + 1 < n; ++j) list[static_cast<std::size_t>(j)] = list[static_cast<std::size_t>(j + 1)];
-                        --n;
-                        return;
-                    }
-            };
-            removeFirst(savedLastPosX1);
-            removeFirst(saveLastPosX2);
-            lane = list[static_cast<std::size_t>(engine::Random::range(0, 2))];
-        }
-    }
-    if (flagCountBestPosX % 2 == 0)
-        saveLastPosX2 = lane;
-    else
-        savedLastPosX1 = lane;
-    ++flagCountBestPosX;
+    const int lane =
+        laneChooser.choose({yNext, yPrevious1, yPrevious2}, currentY, tileHeightForRule, scaleDistance, normal);
     return {static_cast<float>(lane), currentY};
 }
 

@@ -8,6 +8,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/tween/Tweens.hpp"
+#include "gameplay/StageNames.hpp"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -149,7 +150,7 @@ bool TileInfo::drawTail(float hitY, const std::function<void(float)>& callback, 
 }
 
 void TileInfo::hightlightLongNote() {
-    if (engine::Animator* effect = longTilesEffect[static_cast<std::size_t>(randomX)]) effect->setBool("play", true);
+    if (engine::Animator* effect = longTilesEffect[static_cast<std::size_t>(randomX)]) effect->setBool(stage::TAIL_GLOW_PARAMETER, true);
 }
 
 void TileInfo::Press() {

@@ -11,6 +11,7 @@
 #include "engine/Math.hpp"
 #include "engine/Object.hpp"
 #include "gameplay/BreakPointLongNote.hpp"
+#include "timeline/NotePayload.hpp"
 
 namespace engine {
 class Animator;
@@ -64,6 +65,7 @@ public:
     void resetClickable() { isClickable = true; }
     void resetLongNote();
     bool isLongNote() const { return hasLongNote; }
+    bool isPlayerNote() const { return ::isPlayerNote(payload); }
     bool IsClickable() const { return isClickable; }
     bool isHiddenUnderCamera(const engine::Camera& cam) const;
     // hitY: the crosshair's height in the tile layer. False once the hold is used up.

@@ -7,6 +7,7 @@
 #include "engine/Object.hpp"
 #include "engine/render/Text.hpp"
 #include "gameplay/InGameController.hpp"
+#include "gameplay/MissRule.hpp"
 #include "timeline/MusicGameController.hpp"
 
 void GameController::start() {
@@ -44,7 +45,8 @@ void GameController::updateTextNoteMissed() {
     if (!inGameController) return;
     const int missed = inGameController->countNoteMissed;
     if (statNoteMissed)
-        statNoteMissed->text = std::to_string(3 - missed) + "/" + std::to_string(InGameController::MAXIMUM_NOTE_MISSED);
+        statNoteMissed->text =
+            std::to_string(MissRule::livesLeft(missed)) + "/" + std::to_string(MissRule::MAXIMUM_NOTE_MISSED);
     if (missed >= 1 && missed <= 3)
         if (engine::Object* heart = starLives[static_cast<std::size_t>(3 - missed)]) heart->setActive(false);
 }
@@ -72,10 +74,12 @@ void GameController::showGameOverScreen() {
     gameOverShown_ = true;
     engine::Log::info("game over");
     showBanner(GAME_OVER_TEXT);
+    if (onRunEnded) onRunEnded(RunEnd::Lost);
 }
 
 void GameController::animateOpenDecorsLevelComplete() {
     levelCompleteShown_ = true;
     engine::Log::info("level completed");
     showBanner(LEVEL_COMPLETE_TEXT);
+    if (onRunEnded) onRunEnded(RunEnd::Completed);
 }

@@ -4,10 +4,12 @@
 // switch, the run's automatic start, and a plain banner for the end of a run. The song details,
 // start countdown, results screen and navigation come with the play-screen flow.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/Component.hpp"
+#include "gameplay/PlayScreenTarget.hpp"
 
 namespace engine {
 class Object;
@@ -17,8 +19,11 @@ class Text;
 class InGameController;
 struct SongDataModel;
 
-class GameController : public engine::Component {
+class GameController : public engine::Component, public PlayScreenTarget {
 public:
+    // How a run ended, for whoever launched it.
+    enum class RunEnd { Lost, Completed };
+
     std::shared_ptr<SongDataModel> levelData;        // the song being played (a catalogue row)
     InGameController* inGameController = nullptr;    // found below this object at start if not wired
     engine::Text* statNotePressed = nullptr;         // "57/312"
@@ -26,22 +31,25 @@ public:
     std::array<engine::Object*, 3> starLives{};      // the hearts; they go from index 2 downwards
     engine::Text* banner = nullptr;                  // "GAME OVER" / "LEVEL COMPLETE"
     bool startAtOnce = true;                         // no countdown yet: play as soon as the song is ready
+    // Called once when the run's end is shown (the game-over or level-complete screen).
+    std::function<void(RunEnd)> onRunEnded;
 
     void setLevelData(std::shared_ptr<SongDataModel> data) { levelData = std::move(data); }
 
     void start() override;
     void update() override;
 
-    void updateTextNotePressed();
-    void updateTextNoteMissed();
-    void updateHeartLivesVisible(int pos);
+    std::shared_ptr<SongDataModel> levelSong() const override { return levelData; }
+    void updateTextNotePressed() override;
+    void updateTextNoteMissed() override;
+    void updateHeartLivesVisible(int pos) override;
     void resetStarLives();
-    bool isVibrate() const;
+    bool isVibrate() const override;
 
     // End of a run.
-    void showGameOverScreen();
-    bool isGameOverScreenShow() const { return gameOverShown_; }
-    void animateOpenDecorsLevelComplete();
+    void showGameOverScreen() override;
+    bool isGameOverScreenShow() const override { return gameOverShown_; }
+    void animateOpenDecorsLevelComplete() override;
     bool isLevelCompleteShown() const { return levelCompleteShown_; }
 
     static constexpr const char* GAME_OVER_TEXT = "GAME OVER";

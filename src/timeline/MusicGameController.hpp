@@ -11,6 +11,7 @@
 #include "engine/Component.hpp"
 #include "engine/timeline/Chart.hpp"
 #include "engine/timeline/ChartEvent.hpp"
+#include "timeline/NotePlacementTarget.hpp"
 
 namespace engine {
 class AudioSource;
@@ -19,7 +20,6 @@ class TimelineService;
 } // namespace engine
 
 struct SongDataModel;
-class NotePlacementTarget;
 
 class MusicGameController : public engine::Component {
 public:
@@ -30,8 +30,7 @@ public:
     static inline float TIME_FADEOUT_ANIMATION = 0.1f;
     // Spawn distances are in units of audio seconds times this.
     static constexpr float NOTE_SPEED = 2.0f;
-    // Stands for "no neighbour" in the distances handed to the gameplay controller.
-    static constexpr float NO_NEIGHBOUR = -10000.0f;
+    static constexpr float NO_NEIGHBOUR = NotePlacementTarget::NO_NEIGHBOUR;
 
     engine::AudioSource* audioCom = nullptr; // the music
     float leadInTime = 0.0f;                 // seconds; minus the section start

@@ -3,11 +3,14 @@
 // to put the next note. InGameController implements it; the timeline holds only this view of it.
 class NotePlacementTarget {
 public:
+    // Stands for "no neighbour" in the distances handed over.
+    static constexpr float NO_NEIGHBOUR = -10000.0f;
+
     virtual ~NotePlacementTarget() = default;
 
     // True while at least one pooled tile is free.
     virtual bool CanCreateEvent() = 0;
-    // Distances of the next note and of the two previous ones (-10000: no neighbour known).
+    // Distances of the next note and of the two previous ones (NO_NEIGHBOUR: none known).
     virtual void computeYOfNextNotesAnd2PreviousNotes(float y, float y1, float y2) = 0;
     // distance: twice the audio seconds from the scheduling clock to the note; sample: its start.
     virtual void InitilizeSimpleNote(float distance, float sample, int payload) = 0;

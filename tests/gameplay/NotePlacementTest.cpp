@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Random.hpp"
+#include "gameplay/LaneChooser.hpp"
+#include "gameplay/ModeRules.hpp"
 
 #include "gameplay/GameplayTestSupport.hpp"
 
@@ -23,28 +25,25 @@ struct LaneCase {
 };
 
 // With tile height 1 and scaleDistance s, "close" means within s (jump test) or 2 s (keep test).
+// The rule needs no scene: the chooser is tested alone, with the mode's own spacing.
 class LaneRule : public ::testing::TestWithParam<LaneCase> {};
 
 TEST_P(LaneRule, ChoosesOnlyAllowedLanes) {
     const LaneCase& k = GetParam();
-    Screen s(k.mode);
-    InGameController& c = *s.c;
-    const float sd = c.scaleDistance;
+    const float sd = ModeRules::of(k.mode).scaleDistance;
     std::set<int> seen;
     for (int draw = 0; draw < 64; ++draw) {
         engine::Random::seed(static_cast<std::uint64_t>(draw));
+        LaneChooser c;
         c.savedLastPosX1 = k.last1;
         c.saveLastPosX2 = k.last2;
         c.flagCountBestPosX = k.parity;
         auto scale = [&](float v) { return v == NONE ? NONE : v * sd; };
-        c.yNext = scale(k.yNext);
-        c.yPrevious1 = scale(k.yPrev1);
-        c.yPrevious2 = scale(k.yPrev2);
-        const auto r = c.computeTheBestPossibleX(k.currentY * sd, 1.0f);
-        EXPECT_FLOAT_EQ(r.y, k.currentY * sd);
-        seen.insert(static_cast<int>(r.lane));
+        const LaneNeighbours n{scale(k.yNext), scale(k.yPrev1), scale(k.yPrev2)};
+        const int lane = c.choose(n, k.currentY * sd, 1.0f, sd, k.mode == GameMode::NORMAL);
+        seen.insert(lane);
         // The choice is stored in the memory the parity names, and the parity advances.
-        EXPECT_EQ(k.parity % 2 == 0 ? c.saveLastPosX2 : c.savedLastPosX1, static_cast<int>(r.lane));
+        EXPECT_EQ(k.parity % 2 == 0 ? c.saveLastPosX2 : c.savedLastPosX1, lane);
         EXPECT_EQ(c.flagCountBestPosX, k.parity + 1);
     }
     EXPECT_EQ(seen, k.lanes) << k.what;
@@ -76,6 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+TEST(NotePlacement, ThePlacedLaneIsTheChoosersAndTheScreenPassesItsMode) {
+    Screen s(GameMode::HARD);
+    InGameController& c = *s.c;
+    c.laneChooser.savedLastPosX1 = 0; // HARD steps from lane 0 to lane 1, the one neighbour
+    c.laneChooser.flagCountBestPosX = 1;
+    c.laneChooser.saveLastPosX2 = 0;
+    TileInfo* t = c.tilesPool.back();
+    c.computeYOfNextNotesAnd2PreviousNotes(NONE, NONE, NONE);
+    c.InitilizeSimpleNote(4.0f, 0.0f, 1);
+    EXPECT_EQ(t->randomX, 1);
+    EXPECT_EQ(c.laneChooser.flagCountBestPosX, 2);
+}
 
 TEST(NotePlacement, HeightFollowsTheConversionCameraAndTheCamera) {
     Screen s(GameMode::NORMAL);

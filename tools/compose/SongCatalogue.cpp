@@ -4,17 +4,11 @@ namespace tools {
 
 const std::vector<SongRow>& SongCatalogue::rows()
 {
-    static const std::vector<SongRow> ROWS = {
-        {1, "Tutorial", "Tutorial", "Music"},   {2, "Wimbrel", "Wimbrel", "Music"},
-        {3, "Grustova", "Grustova", "Music"},   {4, "Pellucy", "Pellucy", "Music"},
-        {5, "Mordana", "Mordana", "Music"},     {6, "Fenwicket", "Fenwicket", "Music"},
-        {7, "Corvinade", "Corvinade", "Test"},  {8, "Tessaline", "Tessaline", "Test"},
-        {9, "Brannock", "Brannock", "Test"},    {10, "Lustrane", "Lustrane", "Test"},
-        {11, "Quenby", "Quenby", "Test"},       {12, "Marbrel", "Marbrel", "Test"},
-        {13, "Pindrake", "Pindrake", "Test"},   {14, "Calvessa", "Calvessa", "Test"},
-        {15, "Drossel", "Drossel", "Test"},     {16, "Kestrine", "Kestrine", "Test"},
-        {17, "Halvorin", "Halvorin", "Test"},   {18, "Gallowyn", "Gallowyn", "Test"},
-    };
+    static const std::vector<SongRow> ROWS = [] {
+        std::vector<SongRow> rows;
+        for (const songtable::Row& r : songtable::ROWS) rows.push_back({r.level, r.name, r.stem, r.folder});
+        return rows;
+    }();
     return ROWS;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/render/Text.hpp"
+#include "gameplay/StageNames.hpp"
 
 namespace art {
 
@@ -34,8 +35,8 @@ namespace {
 constexpr engine::Direction LANE_DIRECTIONS[4] = {engine::Direction::Left, engine::Direction::Down,
                                                    engine::Direction::Up, engine::Direction::Right};
 constexpr const char* LANE_NAMES[4] = {"Left", "Down", "Up", "Right"};
-constexpr const char* KEY_STATES[4] = {"LeftKey", "DownKey", "UpKey", "RightKey"};
-constexpr const char* HOLD_STATES[4] = {"leftHold", "DownHold", "UpHold", "RightHold"};
+using stage::HOLD_STATES;
+using stage::KEY_STATES;
 constexpr const char* REST_STATE = "Rest";
 
 // Sorting orders in the world, back to front: stage, characters, tails, arrows, effects, texts.
@@ -48,8 +49,8 @@ constexpr int ORDER_CROSSHAIR = 40;
 constexpr int ORDER_TEXT = 50;
 
 // Where the dancers stand in the camera's frame (their feet); the stage lights them there.
-constexpr Vec2 LEFT_SPOT{-1.71f, -1.17f};
-constexpr Vec2 RIGHT_SPOT{1.9f, -1.17f};
+constexpr Vec2 LEFT_SPOT{stage::LEFT_SPOT.x, stage::LEFT_SPOT.y};
+constexpr Vec2 RIGHT_SPOT{stage::RIGHT_SPOT.x, stage::RIGHT_SPOT.y};
 
 Color mix(Color a, Color b, float t) {
     return {engine::lerp(a.r, b.r, t), engine::lerp(a.g, b.g, t), engine::lerp(a.b, b.b, t),
@@ -82,12 +83,11 @@ std::shared_ptr<const engine::SkeletonData> standInSkeleton(const std::string& n
     body.y = 1.1f;
     body.color = Color::rgb(0x777777);
     s->slots.push_back(body);
-    static constexpr const char* BASES[4] = {"Note-Down", "Note-Left", "Note-Right", "Note-Up"};
     auto clip = [&](const std::string& n) { s->animations.push_back({n, 0.5f, {}}); };
-    clip("Idle");
-    clip("Dancing-Beat");
-    for (const char* b : BASES)
-        for (const char* suffix : {"", "-Loop", "-2", "-2-Loop"}) clip(std::string(b) + suffix);
+    clip(stage::IDLE);
+    clip(stage::HOST_IDLE);
+    for (const stage::LaneNames* names : {&stage::POSES, &stage::POSES_LOOP, &stage::POSES_2, &stage::POSES_2_LOOP})
+        for (const char* n : *names) clip(n);
     return s;
 }
 
@@ -179,8 +179,8 @@ TileParts buildTile(Object& tile) {
                                   .key("", AnimProperty::ScaleX, 0.18f, 1.3f)
                                   .key("", AnimProperty::ScaleX, 0.36f, 1.1f)
                                   .looping());
-        anim.addTransition(REST_STATE, "Glow", "play", true);
-        anim.addTransition("Glow", REST_STATE, "play", false);
+        anim.addTransition(REST_STATE, "Glow", stage::TAIL_GLOW_PARAMETER, true);
+        anim.addTransition("Glow", REST_STATE, stage::TAIL_GLOW_PARAMETER, false);
         tail.setActive(false);
         parts.tails[static_cast<std::size_t>(lane)] = &anim;
     }
@@ -199,10 +199,10 @@ TileParts buildTile(Object& tile) {
 }
 
 engine::SkeletonAnimation* buildCharacter(Object& obj, Character_Type type) {
-    return addDancer(obj, characterName(type), "Idle");
+    return addDancer(obj, characterName(type), stage::IDLE);
 }
 
-engine::SkeletonAnimation* buildHost(Object& obj) { return addDancer(obj, HOST_NAME, "Dancing-Beat"); }
+engine::SkeletonAnimation* buildHost(Object& obj) { return addDancer(obj, HOST_NAME, stage::HOST_IDLE); }
 
 void buildShadow(Object& obj) {
     auto& s = obj.add<Sprite>(ShapeKind::Circle, Vec2{1.3f, 0.24f}, Color{0.02f, 0.0f, 0.06f, 0.45f});
