@@ -18,7 +18,7 @@
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
 #include "engine/audio/AudioSystem.hpp"
-#include "gameplay/InGameController.hpp"
+#include "screens/GameController.hpp"
 
 namespace app {
 
@@ -71,15 +71,15 @@ int playSong(engine::Engine& engine, const SongRequest& launch) {
     constexpr double HEADLESS_GIVE_UP_SECONDS = 600.0;
     bool gaveUp = false;
     double endedAt = -1.0;
+    screen.gameController->onRunEnded = [&](GameController::RunEnd) {
+        if (endedAt < 0) endedAt = scene.time().time;
+    };
     const std::int64_t frames = engine.run([&] {
-        const GameState st = screen.controller->flagGameState;
-        if (endedAt < 0 && (st == GameState::GAMEOVER || st == GameState::LEVELCOMPLETED))
-            endedAt = scene.time().time;
         if (headless && endedAt < 0 && scene.time().time > HEADLESS_GIVE_UP_SECONDS) {
             gaveUp = true;
             return true;
         }
-        // Headless runs end by themselves one second after the run is over; a window stays open.
+        // Headless runs end by themselves one second after the run's end is shown; a window stays open.
         return headless && endedAt >= 0 && scene.time().time >= endedAt + 1.0;
     });
     if (report) std::cout << report->json(frames, scene.time().time) << std::endl;
