@@ -22,14 +22,39 @@ std::string& rootOverride() {
     return r;
 }
 
+// A resource root is recognised by what every one holds: the characters.
+bool holdsResources(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_directory(dir / "characters", ec);
+}
+
 std::string defaultRoot() {
     std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "resources";
-    return (exe.parent_path() / "resources").string();
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const auto candidates = Resources::candidateRoots(ec ? std::string() : exe.string());
+    for (const std::string& dir : candidates)
+        if (holdsResources(dir)) {
+            Log::info("resources from " + dir);
+            return dir;
+        }
+    Log::warn("no resource folder found beside the executable or in the install; expected " + candidates.front());
+    return candidates.front();
 }
 
 } // namespace
+
+std::vector<std::string> Resources::candidateRoots(const std::string& exe) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> dirs;
+    if (!exe.empty()) {
+        const fs::path bin = fs::path(exe).parent_path();
+        dirs.push_back((bin / "resources").string());
+        dirs.push_back((bin.parent_path() / "resources").string());
+        dirs.push_back((bin.parent_path() / "share" / "tamberlit" / "resources").lexically_normal().string());
+    }
+    dirs.push_back(TAMBERLIT_INSTALL_DATADIR "/resources");
+    return dirs;
+}
 
 std::string Resources::root() {
     std::lock_guard<std::mutex> lock(rootMutex());

@@ -5,26 +5,34 @@
 #include <fstream>
 
 #include "engine/Log.hpp"
+#include "engine/Resources.hpp"
 
 namespace engine {
 
 Settings& Settings::instance() {
-    static Settings settings([] {
-        const char* env = std::getenv("TAMBERLIT_SETTINGS_FILE");
-        return std::string(env ? env : TAMBERLIT_DEFAULT_SETTINGS);
-    }());
+    static Settings settings(
+        [] {
+            const char* env = std::getenv("TAMBERLIT_SETTINGS_FILE");
+            return env ? std::string(env) : Resources::path(FILE_NAME);
+        }(),
+        true);
     return settings;
 }
 
-Settings::Settings(const std::string& path) : file_(nlohmann::json::object()) {
+Settings::Settings(const std::string& path, bool logSource) : file_(nlohmann::json::object()) {
     if (path.empty()) return;
     std::ifstream in(path);
-    if (!in) return;
+    if (!in) {
+        if (logSource) Log::warn("no settings file at " + path + "; built-in defaults apply");
+        return;
+    }
     auto parsed = nlohmann::json::parse(in, nullptr, false);
-    if (parsed.is_object())
+    if (parsed.is_object()) {
         file_ = std::move(parsed);
-    else
+        if (logSource) Log::info("settings read from " + path);
+    } else {
         Log::error("settings file is not a JSON object: " + path);
+    }
 }
 
 std::string Settings::envName(const std::string& key) {

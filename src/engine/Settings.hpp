@@ -1,6 +1,7 @@
 #pragma once
 // Publisher-owned values (content server, feedback address, ad ids, bundle pass phrase, ...).
-// Read from config/settings.json, each key overridable by the environment variable
+// Read from settings.json in the resource root (shipped from config/settings.json), each key
+// overridable by the environment variable
 // TAMBERLIT_<KEY> with the key upper-cased (contentBaseUrl -> TAMBERLIT_CONTENTBASEURL).
 // Secrets are never written to the log.
 #include <optional>
@@ -12,11 +13,14 @@ namespace engine {
 
 class Settings {
 public:
-    // The process-wide settings, loaded on first use from TAMBERLIT_SETTINGS_FILE or the shipped file.
+    static constexpr const char* FILE_NAME = "settings.json";
+
+    // The process-wide settings, loaded on first use from TAMBERLIT_SETTINGS_FILE or the resource
+    // root's settings.json; one log line says which file was read (or that none was found).
     static Settings& instance();
 
     // Loads a settings file (missing file = empty); environment overrides apply on every read.
-    explicit Settings(const std::string& path = {});
+    explicit Settings(const std::string& path = {}, bool logSource = false);
 
     std::string getString(const std::string& key, const std::string& fallback = {}) const;
     int getInt(const std::string& key, int fallback = 0) const;

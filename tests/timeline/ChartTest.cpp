@@ -191,7 +191,13 @@ TEST(ResourcesRoot, DefaultsToTheFolderBesideTheExecutable) {
     const std::string previous = engine::Resources::root();
     engine::Resources::setRoot("");
     const fs::path exe = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(engine::Resources::root(), (exe.parent_path() / "resources").string());
+    // Test executables sit one folder below the build's resource root, which holds characters.
+    EXPECT_EQ(engine::Resources::root(), (exe.parent_path().parent_path() / "resources").string());
+    const auto candidates = engine::Resources::candidateRoots("/opt/game/bin/tamberlit");
+    ASSERT_GE(candidates.size(), 3u);
+    EXPECT_EQ(candidates[0], "/opt/game/bin/resources");
+    EXPECT_EQ(candidates[1], "/opt/game/resources");
+    EXPECT_EQ(candidates[2], "/opt/game/share/tamberlit/resources");
     engine::Resources::setRoot("/tmp/elsewhere");
     EXPECT_EQ(engine::Resources::path("Music/X.mp3"), "/tmp/elsewhere/Music/X.mp3");
     engine::Resources::setRoot(previous);

@@ -24,6 +24,7 @@
 #include "engine/ContentBundle.hpp"
 #include "engine/Files.hpp"
 #include "engine/Resources.hpp"
+#include "engine/Settings.hpp"
 #include "engine/Scene.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/timeline/MusicPlayer.hpp"
@@ -184,6 +185,9 @@ protected:
                ("tamberlit-timeline-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         fs::remove_all(root);
         fs::create_directories(root / "Music");
+        // The process reads the build's shipped settings (bundle cipher and all) from the real
+        // resource root, before the fixture's own root stands in for the songs.
+        engine::Settings::instance();
         engine::Resources::setRoot(root.string());
         music = &scene.createObject("Music");
         source = &music->add<engine::AudioSource>();

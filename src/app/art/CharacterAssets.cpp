@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <map>
-#include <system_error>
 
+#include "engine/Resources.hpp"
 #include "engine/anim/SkeletonData.hpp"
 
 namespace art {
@@ -28,21 +28,8 @@ const char* characterName(Character_Type type) {
     return "Garrow";
 }
 
-std::string assetsRoot() {
-    static const std::string root = [] {
-        std::error_code ec;
-        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        if (!ec) {
-            const fs::path beside = exe.parent_path() / "assets";
-            if (fs::is_directory(beside / "characters", ec)) return beside.string();
-        }
-        return (fs::path(TAMBERLIT_SOURCE_DIR) / "assets").string();
-    }();
-    return root;
-}
-
 std::string characterFile(const std::string& name) {
-    return (fs::path(assetsRoot()) / "characters" / (name + ".skeleton.json")).string();
+    return engine::Resources::path((fs::path("characters") / (name + ".skeleton.json")).string());
 }
 
 std::shared_ptr<const engine::SkeletonData> loadCharacter(const std::string& name) {

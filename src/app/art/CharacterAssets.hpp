@@ -1,7 +1,6 @@
 #pragma once
-// Where the dancers' skeleton files live and how they are loaded. Characters are data
-// (assets/characters/<Name>.skeleton.json), looked up beside the executable first and in the
-// source tree second, so a build folder runs without an install step.
+// Where the dancers' skeleton files live and how they are loaded. Characters are data, kept in
+// assets/characters/ and copied by the build into the resource root's characters/ folder.
 #include <memory>
 #include <string>
 
@@ -17,10 +16,7 @@ namespace art {
 const char* characterName(Character_Type type);
 constexpr const char* HOST_NAME = "Host";
 
-// The assets folder in use: <executable folder>/assets when it has characters, otherwise the
-// source tree's assets folder.
-std::string assetsRoot();
-// Path of a character's skeleton file, e.g. <assets>/characters/Garrow.skeleton.json.
+// Path of a character's skeleton file, e.g. <resources>/characters/Garrow.skeleton.json.
 std::string characterFile(const std::string& name);
 
 // The character's skeleton, read once per process and shared by every screen that shows it;
