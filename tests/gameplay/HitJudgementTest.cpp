@@ -31,7 +31,9 @@ TEST_P(HitTolerance, JudgesByHorizontalOffset) {
     EXPECT_EQ(c.score, k.hit ? 350 : 0);
     EXPECT_EQ(c.perfectCount, k.hit && k.perfect ? 1 : 0);
     EXPECT_EQ(c.badCount, k.hit && !k.perfect ? 1 : 0);
-    if (k.hit) EXPECT_EQ(c.scoreText->text, "350");
+    if (k.hit) {
+        EXPECT_EQ(c.scoreText->text, "350");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, HitTolerance,

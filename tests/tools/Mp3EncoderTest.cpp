@@ -55,7 +55,9 @@ TEST_P(Mp3RoundTrip, GaplessDecodeGivesBackExactlyThePcmLengthInPlace)
     EXPECT_EQ(decoded->frames(), frames);
     // Without the info frame mpg123 would add ~1100 samples of delay; at 128 kbps the codec error
     // of an aligned decode stays far below the signal.
-    if (frames >= 4096) EXPECT_LT(relativeError(pcm, decoded->pcm), 0.2);
+    if (frames >= 4096) {
+        EXPECT_LT(relativeError(pcm, decoded->pcm), 0.2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Mp3RoundTrip,
