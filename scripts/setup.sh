@@ -76,6 +76,10 @@ if ((${#missing[@]})); then
   apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# CI builds with warnings as errors; a player's build must not stop on a new compiler's warning.
+werror=OFF
+case "${CI:-}" in "" | 0 | false) ;; *) werror=ON ;; esac
+
 preset="${1:-dev}"
-cmake --preset "$preset" >/dev/null
+cmake --preset "$preset" -DTAMBERLIT_WERROR="$werror" >/dev/null
 cmake --build --preset "$preset" -j"$(nproc)"
