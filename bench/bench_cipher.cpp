@@ -7,6 +7,7 @@
 #include <fstream>
 #include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -69,7 +70,9 @@ struct Fixture {
         auto cipher = Encryption::Encrypt(std::move(plain), PASS, salt);
         cipherSize = cipher.bytes.size();
         cipherFile = dir + "/bundle";
-        engine::Files::writeAllAtomic(cipherFile, cipher.bytes);
+        // Every benchmark reads this file: without it there is nothing to measure.
+        if (!cipher.ok() || !engine::Files::writeAllAtomic(cipherFile, cipher.bytes))
+            throw std::runtime_error("cannot write the enciphered bundle " + cipherFile + " " + cipher.error);
 
         const auto keyIv = Encryption::DeriveKeyAndIv(PASS, salt);
         auto hex = [](const std::uint8_t* p, std::size_t n) {

@@ -48,7 +48,7 @@ public:
     void saveModeInfos(const std::string& evenId, const SongDataModel& data);
     void saveModeInfos(const std::string& evenId, const ThreeModeInfo& tmi);
     // None when nothing was ever saved for the song (or the stored text is unreadable).
-    std::optional<ThreeModeInfo> receiveModeInfos(const std::string& evenId) const;
+    [[nodiscard]] std::optional<ThreeModeInfo> receiveModeInfos(const std::string& evenId) const;
 
     float getTouchSensitiveValue() const;
     void setTouchSensitiveValue(float val);

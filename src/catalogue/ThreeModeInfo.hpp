@@ -32,7 +32,7 @@ struct ThreeModeInfo {
     std::string toJson() const;
     // None for an empty text, and (with one log line) for a text that is not a JSON object.
     // Every record read is an object of its own; keys missing from the text keep the defaults.
-    static std::optional<ThreeModeInfo> fromJson(const std::string& json);
+    [[nodiscard]] static std::optional<ThreeModeInfo> fromJson(const std::string& json);
 
     void choosePlayingMode(std::shared_ptr<ModeInfo> mi);
     void playModeNormal();

@@ -26,7 +26,7 @@ public:
     static constexpr std::size_t SALT_SIZE = 13; // bytes
 
     // Bytes on success, or an error text (empty bytes then).
-    struct Result {
+    struct [[nodiscard]] Result {
         engine::Bytes bytes;
         std::string error; // empty on success
 
@@ -88,9 +88,9 @@ public:
     static KeyAndIv DeriveKeyAndIv(const std::string& passPhrase, const engine::Bytes& salt);
 
     // "5a1f..." (26 hex digits) -> 13 bytes; none for anything else.
-    static std::optional<engine::Bytes> SaltFromHex(const std::string& hex);
+    [[nodiscard]] static std::optional<engine::Bytes> SaltFromHex(const std::string& hex);
 
 private:
     static Result fail(const std::string& error);
-    static std::optional<engine::Bytes> saltSetting(std::string& error);
+    [[nodiscard]] static std::optional<engine::Bytes> saltSetting(std::string& error);
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/Concepts.hpp"
 #include "engine/Routine.hpp"
 
 namespace engine {
@@ -41,9 +42,9 @@ public:
 
     // Calls this component's own operation after `seconds` of game time. Only destroying the
     // owner cancels it.
-    template <class T>
-    void invoke(void (T::*op)(), float seconds) {
-        T* self = static_cast<T*>(this);
+    template <ComponentOperation Op>
+    void invoke(Op op, float seconds) {
+        auto* self = static_cast<OwnerOf<Op>*>(this);
         invokeFn([self, op] { (self->*op)(); }, seconds);
     }
     void invokeFn(std::function<void()> fn, float seconds);

@@ -19,7 +19,7 @@ class Chart;
 class ContentBundle {
 public:
     // nullptr, with one log line, when the bytes are not a zip archive.
-    static std::shared_ptr<ContentBundle> loadFromMemory(Bytes bytes, const std::string& name = "memory");
+    [[nodiscard]] static std::shared_ptr<ContentBundle> loadFromMemory(Bytes bytes, const std::string& name = "memory");
     // Closes every open bundle; with `unloadLoadedAssets` the audio read from them is freed as
     // well, even where it is still referenced (it then plays silence).
     static void unloadAllBundles(bool unloadLoadedAssets);
@@ -33,10 +33,10 @@ public:
     bool isOpen() const { return archive_ != nullptr; }
     std::vector<std::string> entryNames() const;
     bool contains(const std::string& entry) const;
-    std::optional<Bytes> readAll(const std::string& entry) const;
+    [[nodiscard]] std::optional<Bytes> readAll(const std::string& entry) const;
 
     // The chart `<assetName>.chart.json` with the MP3 it names, both from this bundle.
-    std::shared_ptr<Chart> loadChart(const std::string& assetName);
+    [[nodiscard]] std::shared_ptr<Chart> loadChart(const std::string& assetName);
     // Closes this bundle and drops it from the registry.
     void unload(bool unloadLoadedAssets);
 

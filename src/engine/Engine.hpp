@@ -32,7 +32,7 @@ public:
     ~Engine();
 
     // Picks the back-end from the configuration and initialises it; nullptr when that fails.
-    static std::unique_ptr<Engine> create(const EngineConfig& config);
+    [[nodiscard]] static std::unique_ptr<Engine> create(const EngineConfig& config);
 
     Scene& scene() { return *scene_; }
     Backend& backend() { return *backend_; }

@@ -16,13 +16,13 @@ public:
     static const std::string& persistentDataPath();
     static void setPersistentDataPath(const std::string& dir); // creates it if needed
 
-    static bool exists(const std::string& path);
-    static std::optional<Bytes> readAll(const std::string& path);
-    static std::optional<std::string> readText(const std::string& path);
+    [[nodiscard]] static bool exists(const std::string& path);
+    [[nodiscard]] static std::optional<Bytes> readAll(const std::string& path);
+    [[nodiscard]] static std::optional<std::string> readText(const std::string& path);
     // Writes to a temporary name beside the target and renames it into place, so a crash never
     // leaves a truncated file under the final name. Returns false (and logs) on failure.
-    static bool writeAllAtomic(const std::string& path, const void* data, std::size_t size);
-    static bool writeAllAtomic(const std::string& path, const Bytes& data) {
+    [[nodiscard]] static bool writeAllAtomic(const std::string& path, const void* data, std::size_t size);
+    [[nodiscard]] static bool writeAllAtomic(const std::string& path, const Bytes& data) {
         return writeAllAtomic(path, data.data(), data.size());
     }
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Component.hpp"
+#include "engine/Concepts.hpp"
 #include "engine/Transform.hpp"
 
 namespace engine {
@@ -45,35 +46,35 @@ public:
     bool isDestroyed() const { return destroyed_; }
 
     // Components.
-    template <class T, class... Args>
-    T& add(Args&&... args) {
+    template <ComponentClass T, class... Args>
+    T& add(Args&&... args) requires std::constructible_from<T, Args...> {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *c;
         attach(std::move(c));
         return ref;
     }
-    template <class T>
+    template <ComponentLookup T>
     T* get() const {
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) return t;
         return nullptr;
     }
     // This object first, then its parent, and so on up to the root.
-    template <class T>
+    template <ComponentLookup T>
     T* findInAncestors() const {
         for (const Object* o = this; o; o = o->parent_)
             if (T* t = o->get<T>()) return t;
         return nullptr;
     }
     // This object and its descendants, depth first.
-    template <class T>
+    template <ComponentLookup T>
     T* findInChildren() const {
         if (T* t = get<T>()) return t;
         for (auto& ch : children_)
             if (T* t = ch->findInChildren<T>()) return t;
         return nullptr;
     }
-    template <class T>
+    template <ComponentLookup T>
     void collectInChildren(std::vector<T*>& out) const {
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) out.push_back(t);

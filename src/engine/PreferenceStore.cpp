@@ -104,14 +104,15 @@ PreferenceStore& storage() {
 
 PreferenceStore& PreferenceStore::instance() {
     PreferenceStore& store = storage();
-    if (!store.isOpen()) store.open(Files::persistentDataPath());
+    // A failed open has logged and left the store in memory; the game runs on either way.
+    if (!store.isOpen()) (void)store.open(Files::persistentDataPath());
     return store;
 }
 
 void PreferenceStore::reopen(const std::string& dir) {
     PreferenceStore& store = storage();
     store.close();
-    store.open(dir);
+    (void)store.open(dir); // as in instance(): a failure is logged and the store keeps values in memory
 }
 
 PreferenceStore::~PreferenceStore() { close(); }

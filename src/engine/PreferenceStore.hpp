@@ -36,7 +36,7 @@ public:
     // Opens (creating if needed) <dir>/prefs.sqlite3. A damaged file is moved aside and the store
     // starts empty. Returns false only when no file could be used at all; the store then keeps
     // values in memory for this run so the game still works.
-    bool open(const std::string& dir);
+    [[nodiscard]] bool open(const std::string& dir);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     // Full path of the database file; empty when closed or memory-only.

@@ -29,9 +29,9 @@ public:
     // Absolute path of a resource given relative to the root.
     static std::string path(const std::string& relative);
 
-    static std::optional<Bytes> readAll(const std::string& relative);
+    [[nodiscard]] static std::optional<Bytes> readAll(const std::string& relative);
     // nullptr, with one log line, when the chart or its audio is missing or malformed.
-    static std::shared_ptr<Chart> loadChart(const std::string& chartPath);
+    [[nodiscard]] static std::shared_ptr<Chart> loadChart(const std::string& chartPath);
 
     static constexpr const char* CHART_SUFFIX = ".chart.json";
 };

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Concepts.hpp"
 #include "engine/Input.hpp"
 #include "engine/Object.hpp"
 #include "engine/Scheduler.hpp"
@@ -53,7 +54,7 @@ public:
     void flushDestroys();
 
     // The service of type T, created on first use with T(Scene&) and stepped at `T::PHASE`.
-    template <class T>
+    template <SceneServiceClass T>
     T& service() {
         auto it = services_.find(std::type_index(typeid(T)));
         if (it != services_.end()) return static_cast<T&>(*it->second);
@@ -63,7 +64,7 @@ public:
         services_.emplace(std::type_index(typeid(T)), std::move(s));
         return ref;
     }
-    template <class T>
+    template <std::derived_from<SceneService> T>
     T* findService() {
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());

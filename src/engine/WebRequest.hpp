@@ -18,7 +18,7 @@ namespace engine {
 class WebRequest {
 public:
     // Starts a GET of `url` (http or https only). The transfer begins at the next pollAll().
-    static std::unique_ptr<WebRequest> get(const std::string& url);
+    [[nodiscard]] static std::unique_ptr<WebRequest> get(const std::string& url);
 
     // Destroying a running request aborts its transfer.
     ~WebRequest();

@@ -60,7 +60,7 @@ public:
     // Loading and scheduling.
     void Setup(const SongDataModel& songInfo, Callback callback);
     void LoadSong(const SongDataModel& songInfo, Callback callback);
-    std::shared_ptr<engine::Chart> LoadChartBundle(const SongDataModel& songInfo);
+    [[nodiscard]] std::shared_ptr<engine::Chart> LoadChartBundle(const SongDataModel& songInfo);
     void UnloadOldChart();
     void InitializeChart();
     void InitializeLeadIn();

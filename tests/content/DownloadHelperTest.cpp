@@ -346,6 +346,7 @@ struct FailureCase {
     const char* name;
     const char* file; // server behaviour; empty: a port nobody listens on
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << (*c.file ? c.file : "closed port"); }
 
 class DownloadHelperFailure : public DownloadHelperTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -384,6 +385,10 @@ struct PresenceCase {
     bool fileBefore;    // a (damaged) file already sits at the local path
     bool expectRequest;
 };
+void PrintTo(const PresenceCase& c, std::ostream* os) {
+    *os << (c.trailer ? "trailer" : "bundle") << (c.isLocal ? " of a local song" : "")
+        << (c.fileBefore ? ", a file there" : ", no file") << (c.expectRequest ? ", downloads" : ", no request");
+}
 
 class DownloadHelperPresence : public DownloadHelperTest, public ::testing::WithParamInterface<PresenceCase> {};
 

@@ -160,6 +160,7 @@ struct FailureCase {
     // Builds the file to read from a good enciphered bundle; returns the pass phrase and salt to use.
     std::function<void(Bytes& file, std::string& pass, Bytes& salt, bool& missing)> setUp;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << "error with: " << c.expected; }
 
 class EncryptionFailure : public EncryptionTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -34,6 +34,9 @@ struct Format {
     int channels;
     double seconds;
 };
+void PrintTo(const Format& f, std::ostream* os) {
+    *os << f.sampleRate << " Hz, " << f.channels << " ch, " << f.seconds << " s";
+}
 
 class AudioClipDecode : public ::testing::TestWithParam<Format> {};
 

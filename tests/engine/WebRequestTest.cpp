@@ -228,6 +228,9 @@ struct FailureCase {
     const char* path;    // on the test server; empty = a closed port
     const char* expected; // part of the error text (lower case)
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << (*c.path ? c.path : "closed port") << ", error with: " << c.expected;
+}
 
 class WebRequestFailure : public WebRequestTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -95,6 +95,9 @@ struct IdleCase {
     const char* pose;
     float back;       // seconds until idle
 };
+void PrintTo(const IdleCase& k, std::ostream* os) {
+    *os << (k.right ? "player " : "opponent ") << k.pose << ", idle after " << k.back << " s";
+}
 
 class ReturnToIdle : public ::testing::TestWithParam<IdleCase> {};
 

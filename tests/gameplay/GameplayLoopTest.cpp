@@ -2,6 +2,7 @@
 // game over per mode, level completion, and the restart.
 #include <gtest/gtest.h>
 
+#include "app/SongLaunch.hpp"
 #include "engine/render/Text.hpp"
 #include "gameplay/GameplayTestSupport.hpp"
 
@@ -15,6 +16,10 @@ struct ModeCase {
     int startMisses, missesToLose;
     float dW, dH;
 };
+void PrintTo(const ModeCase& k, std::ostream* os) {
+    *os << app::SongLaunch::modeWord(k.mode) << ": pitch " << k.pitch << ", " << k.speed << " units/s, "
+        << "misses at start: " << k.startMisses;
+}
 
 class PerMode : public ::testing::TestWithParam<ModeCase> {
 protected:
@@ -75,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PerMode,
                          ::testing::Values(ModeCase{GameMode::NORMAL, 1.0f, 0.7f, 10.78f, 0, 3, 0.5f, 1.1f},
                                            ModeCase{GameMode::HARD, 1.0f, 1.2f, 18.48f, 1, 2, 0.75f, 1.2f},
                                            ModeCase{GameMode::EXPERT, 1.2f, 1.0f, 18.48f, 2, 1, 0.75f, 1.2f}),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.mode)); });
+                         [](const auto& info) { return std::string(app::SongLaunch::modeWord(info.param.mode)); });
 
 class WithContent : public ::testing::Test {
 protected:

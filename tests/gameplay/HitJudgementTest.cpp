@@ -2,6 +2,9 @@
 // opponent notes, the finger tracking rules and the crosshair's clamp.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "app/SongLaunch.hpp"
 #include "engine/render/Text.hpp"
 #include "gameplay/GameplayTestSupport.hpp"
 
@@ -15,6 +18,10 @@ struct BandCase {
     bool hit;
     bool perfect;
 };
+const char* outcome(const BandCase& k) { return !k.hit ? "miss" : k.perfect ? "perfect" : "bad"; }
+void PrintTo(const BandCase& k, std::ostream* os) {
+    *os << app::SongLaunch::modeWord(k.mode) << ", offset " << k.offset << ": " << outcome(k);
+}
 
 class HitTolerance : public ::testing::TestWithParam<BandCase> {};
 
@@ -31,7 +38,9 @@ TEST_P(HitTolerance, JudgesByHorizontalOffset) {
     EXPECT_EQ(c.score, k.hit ? 350 : 0);
     EXPECT_EQ(c.perfectCount, k.hit && k.perfect ? 1 : 0);
     EXPECT_EQ(c.badCount, k.hit && !k.perfect ? 1 : 0);
-    if (k.hit) EXPECT_EQ(c.scoreText->text, "350");
+    if (k.hit) {
+        EXPECT_EQ(c.scoreText->text, "350");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, HitTolerance,
@@ -44,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, HitTolerance,
                                            BandCase{GameMode::HARD, 1.2f, false, false},
                                            BandCase{GameMode::EXPERT, -0.6f, true, true},
                                            BandCase{GameMode::EXPERT, 0.7f, true, false},
-                                           BandCase{GameMode::EXPERT, 0.8f, true, false}));
+                                           BandCase{GameMode::EXPERT, 0.8f, true, false}),
+                         [](const auto& info) { // e.g. hard_left80_bad: offset -0.8
+                             const BandCase& k = info.param;
+                             std::string name = app::SongLaunch::modeWord(k.mode);
+                             name += k.offset < 0 ? "_left" : "_right";
+                             return name + std::to_string(std::lround(std::fabs(k.offset) * 100)) + "_" + outcome(k);
+                         });
 
 TEST(HitBand, FromTheNoteUpToItsHeightTimesTolerance) {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/SongLaunch.hpp"
 #include "engine/Random.hpp"
 #include "gameplay/LaneChooser.hpp"
 #include "gameplay/ModeRules.hpp"
@@ -23,6 +24,10 @@ struct LaneCase {
     float yNext, yPrev1, yPrev2, currentY;
     std::set<int> lanes;      // every lane the rule may choose
 };
+void PrintTo(const LaneCase& k, std::ostream* os) {
+    *os << app::SongLaunch::modeWord(k.mode) << ", last lanes " << k.last1 << " " << k.last2 << ", may choose";
+    for (int lane : k.lanes) *os << " " << lane;
+}
 
 // With tile height 1 and scaleDistance s, "close" means within s (jump test) or 2 s (keep test).
 // The rule needs no scene: the chooser is tested alone, with the mode's own spacing.

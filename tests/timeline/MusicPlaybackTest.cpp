@@ -71,7 +71,9 @@ TEST_F(MusicPlayback, DelayedStartHappensOnlyIfPlayIsStillOnAfterOneSecond) {
             frame();
         }
         EXPECT_EQ(source->isPlaying(), r.musicStarts);
-        if (!r.musicStarts) EXPECT_EQ(source->timeSamples(), 0) << "never started";
+        if (!r.musicStarts) {
+            EXPECT_EQ(source->timeSamples(), 0) << "never started";
+        }
         mgc->Restart();
     }
 }

@@ -39,6 +39,10 @@ struct RoundTrip {
     int frames;
     int channels;
 };
+const char* layout(const RoundTrip& r) { return r.channels == 2 ? "Stereo" : "Mono"; }
+void PrintTo(const RoundTrip& r, std::ostream* os) {
+    *os << r.frames << (r.frames == 1 ? " frame, " : " frames, ") << (r.channels == 2 ? "stereo" : "mono");
+}
 
 class Mp3RoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -55,7 +59,9 @@ TEST_P(Mp3RoundTrip, GaplessDecodeGivesBackExactlyThePcmLengthInPlace)
     EXPECT_EQ(decoded->frames(), frames);
     // Without the info frame mpg123 would add ~1100 samples of delay; at 128 kbps the codec error
     // of an aligned decode stays far below the signal.
-    if (frames >= 4096) EXPECT_LT(relativeError(pcm, decoded->pcm), 0.2);
+    if (frames >= 4096) {
+        EXPECT_LT(relativeError(pcm, decoded->pcm), 0.2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Mp3RoundTrip,
@@ -63,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Mp3RoundTrip,
                                            RoundTrip{1153, 2}, RoundTrip{44100, 1}, RoundTrip{100003, 2},
                                            RoundTrip{441000, 2}),
                          [](const ::testing::TestParamInfo<RoundTrip>& info) {
-                             return std::to_string(info.param.frames) + (info.param.channels == 2 ? "Stereo" : "Mono");
+                             return layout(info.param) + std::to_string(info.param.frames);
                          });
 
 TEST(Mp3Encoder, WritesTheSameBytesToAFileAsToMemory)

@@ -43,12 +43,12 @@ public:
     };
 
     // Composes, renders and encodes one song.
-    static bool buildSong(const SongRow& row, BuiltSong& out, bool keepPcm, std::string* error = nullptr);
+    [[nodiscard]] static bool buildSong(const SongRow& row, BuiltSong& out, bool keepPcm, std::string* error = nullptr);
 
     // 15 s from a quarter into the song, faded in and out.
     static std::vector<std::int16_t> trailerExcerpt(const std::vector<std::int16_t>& pcm, int sampleRate, int channels);
 
-    static bool run(const Options& options, std::string* error = nullptr);
+    [[nodiscard]] static bool run(const Options& options, std::string* error = nullptr);
 };
 
 } // namespace tools

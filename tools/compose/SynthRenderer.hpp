@@ -18,7 +18,8 @@ public:
 
     // Interleaved stereo 16-bit PCM of composition.lengthSamples() frames at 44.1 kHz, peak
     // normalised. False (with *error) if the soundfont or synth cannot be set up.
-    bool render(const Composition& composition, std::vector<std::int16_t>& pcm, std::string* error = nullptr) const;
+    [[nodiscard]] bool render(const Composition& composition, std::vector<std::int16_t>& pcm,
+                              std::string* error = nullptr) const;
 
 private:
     std::string soundFont_;

@@ -16,10 +16,13 @@ struct BundleEntry {
 
 class BundlePacker {
 public:
-    static std::optional<engine::Bytes> pack(const std::vector<BundleEntry>& entries, std::string* error = nullptr);
+    [[nodiscard]] static std::optional<engine::Bytes> pack(const std::vector<BundleEntry>& entries,
+                                                           std::string* error = nullptr);
     // Every regular file under `dir`, named by its path relative to `dir`, in sorted order.
-    static bool packDirectory(const std::string& dir, const std::string& outZip, std::string* error = nullptr);
-    static std::optional<std::vector<BundleEntry>> unpack(const engine::Bytes& zip, std::string* error = nullptr);
+    [[nodiscard]] static bool packDirectory(const std::string& dir, const std::string& outZip,
+                                            std::string* error = nullptr);
+    [[nodiscard]] static std::optional<std::vector<BundleEntry>> unpack(const engine::Bytes& zip,
+                                                                        std::string* error = nullptr);
 };
 
 } // namespace tools

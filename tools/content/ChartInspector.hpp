@@ -31,10 +31,10 @@ class ChartInspector {
 public:
     // The track named `trackId`, or the first track when empty. Fills *error and returns none if
     // the file is missing or malformed.
-    static std::optional<ChartSummary> inspect(const std::string& chartPath, const std::string& trackId = {},
-                                               std::string* error = nullptr);
+    [[nodiscard]] static std::optional<ChartSummary>
+    inspect(const std::string& chartPath, const std::string& trackId = {}, std::string* error = nullptr);
     // Exact gapless length of an MP3, in sample frames.
-    static std::optional<std::int64_t> mp3Frames(const std::string& path, int* sampleRate = nullptr);
+    [[nodiscard]] static std::optional<std::int64_t> mp3Frames(const std::string& path, int* sampleRate = nullptr);
 };
 
 } // namespace tools

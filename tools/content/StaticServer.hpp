@@ -17,7 +17,7 @@ public:
     // Binds 127.0.0.1:port (0 picks a free port); returns the bound port or -1.
     int bind(int port);
     // Serves until stop() is called (from any thread).
-    bool listen();
+    [[nodiscard]] bool listen();
     void stop();
     std::string url() const; // "http://127.0.0.1:PORT/"
 

@@ -10,11 +10,11 @@ namespace tools {
 
 // Encodes interleaved 16-bit PCM (channels 1 or 2) at a constant bit rate and writes it to outPath.
 // Returns false (and fills *error when given) if the input is unusable or the file cannot be written.
-bool encodeMp3(const std::vector<std::int16_t>& interleaved, int sampleRate, int channels, int bitrateKbps,
-               const std::string& outPath, std::string* error = nullptr);
+[[nodiscard]] bool encodeMp3(const std::vector<std::int16_t>& interleaved, int sampleRate, int channels,
+                             int bitrateKbps, const std::string& outPath, std::string* error = nullptr);
 
 // Same encoding, kept in memory; empty on failure.
-std::vector<std::uint8_t> encodeMp3ToMemory(const std::vector<std::int16_t>& interleaved, int sampleRate,
-                                            int channels, int bitrateKbps);
+[[nodiscard]] std::vector<std::uint8_t> encodeMp3ToMemory(const std::vector<std::int16_t>& interleaved, int sampleRate,
+                                                          int channels, int bitrateKbps);
 
 } // namespace tools

@@ -91,9 +91,10 @@ public:
 
     // Parses a skeleton; nullptr and one error line in the log when the text is not a valid
     // skeleton. `source` names it in that line.
-    static std::shared_ptr<const SkeletonData> fromJson(const std::string& text, const std::string& source);
+    [[nodiscard]] static std::shared_ptr<const SkeletonData> fromJson(const std::string& text,
+                                                                      const std::string& source);
     // Reads and parses a file (engine::Files); nullptr and one log line on failure.
-    static std::shared_ptr<const SkeletonData> load(const std::string& path);
+    [[nodiscard]] static std::shared_ptr<const SkeletonData> load(const std::string& path);
 };
 
 } // namespace engine

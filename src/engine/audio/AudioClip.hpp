@@ -11,12 +11,12 @@ class AudioClip {
 public:
     // Decodes a whole MP3 with mpg123 (gapless: exact length for files whose LAME info frame was
     // written over the first frame). nullptr, with one log line, when it cannot be decoded.
-    static std::shared_ptr<AudioClip> loadMp3File(const std::string& path);
-    static std::shared_ptr<AudioClip> loadMp3Memory(const std::uint8_t* data, std::size_t size,
-                                                    const std::string& name = "memory");
+    [[nodiscard]] static std::shared_ptr<AudioClip> loadMp3File(const std::string& path);
+    [[nodiscard]] static std::shared_ptr<AudioClip> loadMp3Memory(const std::uint8_t* data, std::size_t size,
+                                                                  const std::string& name = "memory");
     // A clip from PCM already in memory (tests, generated sounds).
-    static std::shared_ptr<AudioClip> fromPcm(std::vector<std::int16_t> interleaved, int sampleRate, int channels,
-                                              const std::string& name = "pcm");
+    [[nodiscard]] static std::shared_ptr<AudioClip> fromPcm(std::vector<std::int16_t> interleaved, int sampleRate,
+                                                            int channels, const std::string& name = "pcm");
 
     const std::string& name() const { return name_; }
     int frequency() const { return sampleRate_; }  // samples per second per channel

@@ -21,7 +21,7 @@ public:
     // `now` gives the engine clock in seconds. Opens the process's OpenAL device (shared by every
     // OpenALAudioDevice alive); falls back to OpenAL's null driver on machines without a sound
     // card. nullptr, with a log line, when no device opens at all.
-    static std::unique_ptr<OpenALAudioDevice> open(std::function<double()> now);
+    [[nodiscard]] static std::unique_ptr<OpenALAudioDevice> open(std::function<double()> now);
     ~OpenALAudioDevice() override;
 
     Kind kind() const override { return Kind::OpenAL; }

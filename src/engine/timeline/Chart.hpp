@@ -21,8 +21,8 @@ public:
 
     // Reads the chart file format (docs/chart-format.md). nullptr, with the reason in *error, when
     // the text is malformed or the audio cannot be loaded.
-    static std::shared_ptr<Chart> parse(const std::string& jsonText, const AudioLoader& loadAudio,
-                                        const std::string& name = "chart", std::string* error = nullptr);
+    [[nodiscard]] static std::shared_ptr<Chart> parse(const std::string& jsonText, const AudioLoader& loadAudio,
+                                                      const std::string& name = "chart", std::string* error = nullptr);
 
     const std::string& name() const { return name_; }
     int sampleRate() const { return sampleRate_; } // samples per second
