@@ -1,12 +1,15 @@
 #pragma once
 // A platform back-end: where frames get their time and input, and where they are drawn.
-// Chosen at run time (window or headless); game code never sees which one runs.
+// Chosen at run time (window or headless); game code never sees which one runs. The window
+// back-end (engine/backend/sdl) draws with SDL; the headless one (engine/backend/headless) draws
+// nothing.
 #include <memory>
 #include <string>
 
 namespace engine {
 
 class Input;
+class Renderer;
 class Scene;
 struct EngineConfig;
 
@@ -18,6 +21,8 @@ public:
     virtual float beginFrame() = 0;
     virtual void pollInput(Input& input) = 0;
     virtual void render(Scene& scene) = 0;
+    // What render() draws through; nullptr before init().
+    virtual Renderer* renderer() = 0;
     // Saves the last rendered frame as PNG; false when the back-end draws nothing.
     virtual bool saveScreenshot(const std::string& path) = 0;
     // The platform's persistent data folder.

@@ -79,7 +79,7 @@ bool SdlBackend::init(const EngineConfig& config) {
         Log::error(std::string("SDL_CreateRenderer failed: ") + SDL_GetError());
         return false;
     }
-    renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     previousUrlHandler_ = UrlOpener::setHandler([](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) == 0) return true;
         Log::warn("cannot open url " + url + ": " + SDL_GetError());

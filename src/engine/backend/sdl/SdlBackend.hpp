@@ -1,8 +1,8 @@
 #pragma once
 // The window back-end: a resizable portrait SDL2 window with the software renderer (identical
-// frames on every video driver), real time, mouse and touch input. The game sees a screen of the
-// configured proportions (9:16 by default) fitted into the window, with bars outside it; screen
-// pixels, touches and engine::Display all refer to that area.
+// frames on every video driver, drawn by SdlRenderer), real time, mouse and touch input. The game
+// sees a screen of the configured proportions (9:16 by default) fitted into the window, with bars
+// outside it; screen pixels, touches and engine::Display all refer to that area.
 #include <SDL.h>
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "engine/UrlOpener.hpp"
 #include "engine/backend/Backend.hpp"
-#include "engine/render/Renderer.hpp"
+#include "engine/backend/sdl/SdlRenderer.hpp"
 
 namespace engine {
 
@@ -23,6 +23,7 @@ public:
     float beginFrame() override;
     void pollInput(Input& input) override;
     void render(Scene& scene) override;
+    SdlRenderer* renderer() override { return renderer_.get(); }
     bool saveScreenshot(const std::string& path) override;
     std::string prefPath() override;
     bool isHeadless() const override { return false; }
@@ -34,7 +35,6 @@ public:
     const SDL_Surface* lastFrame() const { return frame_; }
     // The game's screen area inside the window, drawable pixels, SDL orientation (origin top-left).
     const SDL_Rect& screenArea() const { return area_; }
-    Renderer* renderer() { return renderer_.get(); }
     SDL_Window* window() const { return window_; }
 
 private:
@@ -45,7 +45,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
-    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<SdlRenderer> renderer_;
     SDL_Surface* frame_ = nullptr;
     bool capture_ = false;
     bool sdlStarted_ = false;
