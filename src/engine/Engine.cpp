@@ -5,6 +5,7 @@
 #include "engine/Random.hpp"
 #include "engine/Resources.hpp"
 #include "engine/WebRequest.hpp"
+#include "engine/audio/AudioDevice.hpp"
 #include "engine/audio/AudioSystem.hpp"
 
 namespace engine {
@@ -12,6 +13,7 @@ namespace engine {
 Engine::Engine(const EngineConfig& config, std::unique_ptr<Backend> backend)
     : config_(config), backend_(std::move(backend)), scene_(std::make_unique<Scene>()) {
     Random::seed(config.seed);
+    scene_->provideService(std::make_unique<AudioSystem>(*scene_, backend_->openAudioDevice(scene_->time())));
 }
 
 Engine::~Engine() {
@@ -27,8 +29,6 @@ std::unique_ptr<Engine> Engine::create(const EngineConfig& config) {
     }
     Files::setPersistentDataPath(config.dataDir.empty() ? backend->prefPath() : config.dataDir);
     if (!config.resourcesDir.empty()) Resources::setRoot(config.resourcesDir);
-    AudioSystem::setDefaultDeviceKind(config.headless ? AudioSystem::DeviceKind::Virtual
-                                                      : AudioSystem::DeviceKind::OpenAL);
     return std::make_unique<Engine>(config, std::move(backend));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The engine: one scene, one back-end, and the frame loop.
+// The engine: one scene, one back-end, and the frame loop. The scene's audio plays on the device
+// the back-end hands out.
 #include <cstdint>
 #include <functional>
 #include <memory>

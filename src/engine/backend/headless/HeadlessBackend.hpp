@@ -1,7 +1,7 @@
 #pragma once
 // No window, no sound card, no real time: a virtual clock that advances a fixed step per frame,
-// touches replayed from a script and a renderer that draws nothing. Runs are deterministic, which
-// the tests rely on.
+// touches replayed from a script, a renderer that draws nothing and the virtual audio device. Runs
+// are deterministic, which the tests rely on.
 #include <string>
 #include <vector>
 
@@ -30,6 +30,8 @@ public:
     // Headless frames are not drawn; the scene is still fully updated.
     void render(Scene&) override {}
     Renderer* renderer() override { return &renderer_; }
+    // The virtual device: sources advance by exactly frame time x pitch.
+    std::unique_ptr<AudioDevice> openAudioDevice(const Time& time) override;
     bool saveScreenshot(const std::string&) override { return false; }
     std::string prefPath() override;
     bool isHeadless() const override { return true; }

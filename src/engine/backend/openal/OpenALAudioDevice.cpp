@@ -1,4 +1,4 @@
-#include "engine/audio/OpenALAudioDevice.hpp"
+#include "engine/backend/openal/OpenALAudioDevice.hpp"
 
 #include <algorithm>
 #include <cmath>
