@@ -4,7 +4,6 @@
 #include "engine/Log.hpp"
 #include "engine/Random.hpp"
 #include "engine/Resources.hpp"
-#include "engine/WebRequest.hpp"
 #include "engine/audio/AudioDevice.hpp"
 #include "engine/audio/AudioSystem.hpp"
 
@@ -33,7 +32,8 @@ std::unique_ptr<Engine> Engine::create(const EngineConfig& config) {
 }
 
 // The frame order. Every frame runs these steps in this order, and game code may rely on it:
-//   1. poll input (touches, keys, back key, window events) and web transfers;
+//   1. poll input (touches, keys, back key, window events), then the input-phase services (web
+//      transfers, when the scene downloads);
 //   2. audio bookkeeping: the audio device moves its sources, a clip that ended stops at time 0,
 //      music players copy their source's position into their chart, so every update in the frame
 //      sees one music position;
@@ -48,7 +48,7 @@ void Engine::frame(float dt) {
     s.input().beginFrame();
     backend_->pollInput(s.input());
     if (s.input().quitRequested()) quit_ = true;
-    WebRequest::pollAll();
+    s.stepServices(FramePhase::Input);
     s.stepServices(FramePhase::Audio);
     s.startAndUpdateComponents();
     s.scheduler().step();

@@ -1,6 +1,6 @@
 #pragma once
 // The scene: the object tree, the engine clock, the scheduler and the services that step in the
-// frame (audio, tweens). The frame order itself lives in Engine::frame.
+// frame (web transfers, audio, tweens). The frame order itself lives in Engine::frame.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +16,7 @@
 namespace engine {
 
 // The points of the frame at which services step (see Engine::frame).
-enum class FramePhase { Audio, Tweens };
+enum class FramePhase { Input, Audio, Tweens };
 
 // A per-scene subsystem (tweens, audio bookkeeping, ...): stepped at its phase, told about
 // every destroyed object so it can drop what the object owns.
