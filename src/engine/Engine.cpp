@@ -1,9 +1,7 @@
 #include "engine/Engine.hpp"
 
-#include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "engine/Random.hpp"
-#include "engine/Resources.hpp"
 #include "engine/audio/AudioDevice.hpp"
 #include "engine/audio/AudioSystem.hpp"
 
@@ -18,17 +16,6 @@ Engine::Engine(const EngineConfig& config, std::unique_ptr<Backend> backend)
 Engine::~Engine() {
     scene_.reset(); // components may still talk to the back-end while they are destroyed
     backend_.reset();
-}
-
-std::unique_ptr<Engine> Engine::create(const EngineConfig& config) {
-    auto backend = config.headless ? makeHeadlessBackend() : makeSdlBackend();
-    if (!backend || !backend->init(config)) {
-        Log::error(std::string("cannot start the ") + (config.headless ? "headless" : "window") + " back-end");
-        return nullptr;
-    }
-    Files::setPersistentDataPath(config.dataDir.empty() ? backend->prefPath() : config.dataDir);
-    if (!config.resourcesDir.empty()) Resources::setRoot(config.resourcesDir);
-    return std::make_unique<Engine>(config, std::move(backend));
 }
 
 // The frame order. Every frame runs these steps in this order, and game code may rely on it:

@@ -33,6 +33,8 @@ public:
     ~Engine();
 
     // Picks the back-end from the configuration and initialises it; nullptr when that fails.
+    // Defined in the tamberlit_engine library, beside both back-ends; a program linking only the
+    // engine's core builds its Engine with the constructor.
     static std::unique_ptr<Engine> create(const EngineConfig& config);
 
     Scene& scene() { return *scene_; }

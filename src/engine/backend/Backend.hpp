@@ -3,7 +3,7 @@
 // sound goes. Chosen at run time (window or headless, see Engine::create); game code never sees
 // which one runs. The window back-end (engine/backend/sdl) draws with SDL and plays through OpenAL
 // (engine/backend/openal); the headless one (engine/backend/headless) draws nothing and plays on
-// the virtual audio device.
+// the virtual audio device. The engine's core links neither.
 #include <memory>
 #include <string>
 
