@@ -33,15 +33,16 @@ private:
     int width_, height_;
 };
 
-// A text to rasterise in the UI font, white on transparent: colour is applied when drawing.
+// A text to rasterise in the UI font, white on transparent: colour is applied when drawing. With
+// outlinePixels > 0 the image holds the glyphs' outline of that width instead of their fill (larger
+// by the outline all round), to be drawn under the fill.
 struct TextRaster {
     const std::string& text; // UTF-8; newlines break lines
     int pixelSize;
     bool bold = false;
-    int wrapPixels = 0;    // break lines at this width; 0: only at newlines
+    int wrapPixels = 0;                  // break lines at this width; 0: only at newlines
     TextAlign align = TextAlign::Center; // of wrapped lines within the image
-    int outlinePixels = 0; // > 0: the glyphs' outline of this width (the image is larger by it all
-                           // round), drawn under the fill
+    int outlinePixels = 0;
 };
 
 class Renderer {

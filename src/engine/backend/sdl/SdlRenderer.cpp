@@ -129,8 +129,7 @@ std::unique_ptr<RenderImage> SdlRenderer::rasterizeText(const TextRaster& t) {
     return std::make_unique<SdlImage>(texture, w, h, alive_);
 }
 
-void SdlRenderer::drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels,
-                            Color color) {
+void SdlRenderer::drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) {
     drawTexture(static_cast<const SdlImage&>(image).texture, corners, toPixels, color);
 }
 
@@ -157,7 +156,8 @@ void SdlRenderer::collect(Object& object, int& sequence, int backdrop) {
     for (auto& child : object.children()) collect(*child, sequence, backdrop);
 }
 
-std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, const Affine2& worldToScreen, float unit) {
+std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, const Affine2& worldToScreen,
+                                      float unit) {
     std::size_t first = 0;
     while (first < world_.size() && !sees(cam, *world_[first].renderable)) ++first;
     if (first == world_.size() || world_[first].backdrop < 0) return 0;
@@ -314,7 +314,7 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
 }
 
 void SdlRenderer::drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
-                      bool isCanvasRoot) {
+                         bool isCanvasRoot) {
     if (!object.activeSelf() || object.isDestroyed()) return;
     Affine2 toPixels = parentToPixels;
     Rect rect = parentRect;
