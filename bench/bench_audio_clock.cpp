@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -17,7 +18,7 @@
 #include "engine/Scene.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/audio/AudioSystem.hpp"
-#include "engine/audio/OpenALAudioDevice.hpp"
+#include "engine/backend/openal/OpenALAudioDevice.hpp"
 
 namespace {
 
@@ -39,11 +40,13 @@ std::shared_ptr<engine::AudioClip> makeClip(double seconds, int rate) {
 void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
     // Chosen before the first OpenAL call of the process, as on a machine without a sound card.
     setenv("ALSOFT_DRIVERS", "null", 0);
-    engine::AudioSystem::setDefaultDeviceKind(engine::AudioSystem::DeviceKind::OpenAL);
     const int rate = 44100;
     for (auto _ : state) {
         engine::Scene scene;
-        auto* device = dynamic_cast<engine::OpenALAudioDevice*>(&scene.service<engine::AudioSystem>().device());
+        const engine::Time* time = &scene.time();
+        auto opened = engine::OpenALAudioDevice::open([time] { return time->unscaledTime; });
+        engine::OpenALAudioDevice* device = opened.get();
+        scene.provideService(std::make_unique<engine::AudioSystem>(scene, std::move(opened)));
         if (!device) {
             state.SkipWithError("no OpenAL device");
             break;
@@ -117,7 +120,6 @@ void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
         state.counters["backwards"] = static_cast<double>(backwards + frameBackwards);
         state.counters["clip_s"] = source.time();
     }
-    engine::AudioSystem::setDefaultDeviceKind(engine::AudioSystem::DeviceKind::Virtual);
 }
 
 } // namespace

@@ -18,7 +18,6 @@
 #include "engine/Engine.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
-#include "engine/audio/AudioSystem.hpp"
 #include "gameplay/InGameController.hpp"
 #include "timeline/MusicGameController.hpp"
 
@@ -64,7 +63,6 @@ struct Run {
         engine::EngineConfig config;
         config.headless = true;
         config.dataDir = dir.string();
-        engine::AudioSystem::setDefaultDeviceKind(engine::AudioSystem::DeviceKind::Virtual);
         engine::Resources::setRoot((fs::path(TAMBERLIT_BINARY_DIR) / "resources").string());
         engine = engine::Engine::create(config);
         engine::PreferenceStore::reopen(dir.string());

@@ -20,7 +20,6 @@
 #include "engine/Files.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
-#include "engine/audio/AudioSystem.hpp"
 #include "engine/backend/sdl/SdlBackend.hpp"
 #include "gameplay/InGameController.hpp"
 
@@ -46,9 +45,9 @@ struct WindowRun {
         fs::remove_all(dir);
         engine::EngineConfig config;
         config.dataDir = dir.string();
-        engine::AudioSystem::setDefaultDeviceKind(engine::AudioSystem::DeviceKind::Virtual);
         engine::Resources::setRoot((fs::path(TAMBERLIT_BINARY_DIR) / "resources").string());
         auto b = std::make_unique<engine::SdlBackend>();
+        b->setVirtualAudio(true);
         backend = b.get();
         if (!backend->init(config)) return;
         engine::Files::setPersistentDataPath(dir.string());

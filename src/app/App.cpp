@@ -17,7 +17,6 @@
 #include "engine/Log.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
-#include "engine/audio/AudioSystem.hpp"
 #include "screens/GameController.hpp"
 
 namespace app {
@@ -125,8 +124,6 @@ int runApp(int argc, char** argv) {
     if (*dump) return dumpPreferences(dumpDir);
 
     if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
-    engine::AudioSystem::setDefaultDeviceKind(config.headless ? engine::AudioSystem::DeviceKind::Virtual
-                                                              : engine::AudioSystem::DeviceKind::OpenAL);
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
     if (launch.level > 0) return playSong(*engine, launch);

@@ -7,6 +7,7 @@
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "engine/WebRequest.hpp"
+#include "engine/WebRequestPump.hpp"
 #include "services/Helpers.hpp"
 
 using engine::Files;
@@ -67,6 +68,7 @@ engine::Routine DownloadHelper::downloadFile(std::string downloadUrl, std::strin
                                              StartCallback onStart, ProgressCallback onProgress,
                                              FailedCallback onFailed, PathCallback onSuccess) {
     const std::uint64_t sequence = nextSequence_++;
+    scene().service<engine::WebRequestPump>(); // the frames move the transfer
     std::unique_ptr<engine::WebRequest> request = engine::WebRequest::get(downloadUrl);
     Helpers::Callback(onStart);
     float lastProgress = 0.0f;

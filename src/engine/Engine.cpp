@@ -1,10 +1,8 @@
 #include "engine/Engine.hpp"
 
-#include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "engine/Random.hpp"
-#include "engine/Resources.hpp"
-#include "engine/WebRequest.hpp"
+#include "engine/audio/AudioDevice.hpp"
 #include "engine/audio/AudioSystem.hpp"
 
 namespace engine {
@@ -12,6 +10,7 @@ namespace engine {
 Engine::Engine(const EngineConfig& config, std::unique_ptr<Backend> backend)
     : config_(config), backend_(std::move(backend)), scene_(std::make_unique<Scene>()) {
     Random::seed(config.seed);
+    scene_->provideService(std::make_unique<AudioSystem>(*scene_, backend_->openAudioDevice(scene_->time())));
 }
 
 Engine::~Engine() {
@@ -19,21 +18,9 @@ Engine::~Engine() {
     backend_.reset();
 }
 
-std::unique_ptr<Engine> Engine::create(const EngineConfig& config) {
-    auto backend = config.headless ? makeHeadlessBackend() : makeSdlBackend();
-    if (!backend || !backend->init(config)) {
-        Log::error(std::string("cannot start the ") + (config.headless ? "headless" : "window") + " back-end");
-        return nullptr;
-    }
-    Files::setPersistentDataPath(config.dataDir.empty() ? backend->prefPath() : config.dataDir);
-    if (!config.resourcesDir.empty()) Resources::setRoot(config.resourcesDir);
-    AudioSystem::setDefaultDeviceKind(config.headless ? AudioSystem::DeviceKind::Virtual
-                                                      : AudioSystem::DeviceKind::OpenAL);
-    return std::make_unique<Engine>(config, std::move(backend));
-}
-
 // The frame order. Every frame runs these steps in this order, and game code may rely on it:
-//   1. poll input (touches, keys, back key, window events) and web transfers;
+//   1. poll input (touches, keys, back key, window events), then the input-phase services (web
+//      transfers, when the scene downloads);
 //   2. audio bookkeeping: the audio device moves its sources, a clip that ended stops at time 0,
 //      music players copy their source's position into their chart, so every update in the frame
 //      sees one music position;
@@ -48,7 +35,7 @@ void Engine::frame(float dt) {
     s.input().beginFrame();
     backend_->pollInput(s.input());
     if (s.input().quitRequested()) quit_ = true;
-    WebRequest::pollAll();
+    s.stepServices(FramePhase::Input);
     s.stepServices(FramePhase::Audio);
     s.startAndUpdateComponents();
     s.scheduler().step();

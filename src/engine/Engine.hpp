@@ -1,5 +1,6 @@
 #pragma once
-// The engine: one scene, one back-end, and the frame loop.
+// The engine: one scene, one back-end, and the frame loop. The scene's audio plays on the device
+// the back-end hands out.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,8 @@ public:
     ~Engine();
 
     // Picks the back-end from the configuration and initialises it; nullptr when that fails.
+    // Defined in the tamberlit_engine library, beside both back-ends; a program linking only the
+    // engine's core builds its Engine with the constructor.
     [[nodiscard]] static std::unique_ptr<Engine> create(const EngineConfig& config);
 
     Scene& scene() { return *scene_; }

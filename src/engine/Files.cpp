@@ -5,10 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "engine/Log.hpp"
+#include "engine/platform/Posix.hpp"
 
 namespace fs = std::filesystem;
 
@@ -56,28 +54,12 @@ std::optional<std::string> Files::readText(const std::string& path) {
 
 bool Files::writeAllAtomic(const std::string& path, const void* data, std::size_t size) {
     const std::string tmp = path + ".part";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (!posix::writeFileSynced(tmp, data, size)) {
         Log::error("cannot write " + path);
         return false;
     }
-    const auto* p = static_cast<const char*>(data);
-    std::size_t left = size;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            Log::error("cannot write " + path);
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+        std::remove(tmp.c_str());
         Log::error("cannot write " + path);
         return false;
     }

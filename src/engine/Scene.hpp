@@ -1,6 +1,6 @@
 #pragma once
 // The scene: the object tree, the engine clock, the scheduler and the services that step in the
-// frame (audio, tweens, rendering). The frame order itself lives in Engine::frame.
+// frame (web transfers, audio, tweens). The frame order itself lives in Engine::frame.
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +17,7 @@
 namespace engine {
 
 // The points of the frame at which services step (see Engine::frame).
-enum class FramePhase { Audio, Tweens };
+enum class FramePhase { Input, Audio, Tweens };
 
 // A per-scene subsystem (tweens, audio bookkeeping, ...): stepped at its phase, told about
 // every destroyed object so it can drop what the object owns.
@@ -56,12 +56,18 @@ public:
     // The service of type T, created on first use with T(Scene&) and stepped at `T::PHASE`.
     template <SceneServiceClass T>
     T& service() {
-        auto it = services_.find(std::type_index(typeid(T)));
-        if (it != services_.end()) return static_cast<T&>(*it->second);
-        auto s = std::make_unique<T>(*this);
-        T& ref = *s;
+        if (T* found = findService<T>()) return *found;
+        return provideService(std::make_unique<T>(*this));
+    }
+    // Installs a service made elsewhere (an audio system on the back-end's device), before
+    // anything asks for one of its type; a service of that type already there stays, and the
+    // new one is dropped.
+    template <class T>
+    T& provideService(std::unique_ptr<T> service) {
+        if (T* found = findService<T>()) return *found;
+        T& ref = *service;
         servicePhases_.push_back({T::PHASE, &ref});
-        services_.emplace(std::type_index(typeid(T)), std::move(s));
+        services_.emplace(std::type_index(typeid(T)), std::move(service));
         return ref;
     }
     template <std::derived_from<SceneService> T>

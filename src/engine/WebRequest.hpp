@@ -1,8 +1,8 @@
 #pragma once
 // One HTTP(S) GET whose whole body is held in memory, run by libcurl's multi interface on the main
 // thread. Nothing moves between frames: transfers advance only inside WebRequest::pollAll(), which
-// the engine loop calls once per frame right after polling input, so every update in a frame sees
-// the same progress and a request never completes in the middle of a frame.
+// the scene's WebRequestPump calls once per frame right after input is polled, so every update in
+// a frame sees the same progress and a request never completes in the middle of a frame.
 //
 // Certificates are verified (https). A connect timeout ("downloadConnectTimeoutSeconds", default
 // 15 s) and a low-speed limit (below 1 byte/s for "downloadLowSpeedTimeSeconds", default 30 s) end
@@ -26,7 +26,7 @@ public:
     WebRequest& operator=(const WebRequest&) = delete;
 
     // Advances every running request and completes those that have finished. Main thread, once
-    // per frame; tests call it in their own polling loops.
+    // per frame (WebRequestPump); tests call it in their own polling loops.
     static void pollAll();
     // Requests still transferring.
     static int runningCount();

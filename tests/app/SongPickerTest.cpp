@@ -19,7 +19,6 @@
 #include "engine/Engine.hpp"
 #include "engine/Files.hpp"
 #include "engine/Resources.hpp"
-#include "engine/audio/AudioSystem.hpp"
 #include "engine/backend/headless/HeadlessBackend.hpp"
 #include "engine/render/Text.hpp"
 #include "engine/ui/RectTransform.hpp"
@@ -47,7 +46,6 @@ protected:
         fs::create_directories(data_);
         engine::Files::setPersistentDataPath(data_.string());
         engine::Resources::setRoot(TAMBERLIT_BINARY_DIR "/resources");
-        engine::AudioSystem::setDefaultDeviceKind(engine::AudioSystem::DeviceKind::Virtual);
         GameManagers::gameMode = GameMode::NORMAL;
 
         engine::EngineConfig config;

@@ -3,29 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "AudioFixtures.hpp"
 #include "engine/Scene.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/audio/AudioSystem.hpp"
-#include "engine/audio/OpenALAudioDevice.hpp"
+#include "engine/backend/openal/OpenALAudioDevice.hpp"
 
 using namespace engine;
 
 namespace {
 
-// Chooses OpenAL for the scenes made while it lives; first member, so it acts before the scene's.
-struct UseOpenAL {
-    UseOpenAL() { AudioSystem::setDefaultDeviceKind(AudioSystem::DeviceKind::OpenAL); }
-    ~UseOpenAL() { AudioSystem::setDefaultDeviceKind(AudioSystem::DeviceKind::Virtual); }
-};
+// Gives `scene` an audio system on OpenAL, before any source asks for one; nullptr (and the
+// virtual device) when no OpenAL device opens.
+OpenALAudioDevice* provideOpenAL(Scene& scene) {
+    const Time* time = &scene.time();
+    std::unique_ptr<OpenALAudioDevice> device = OpenALAudioDevice::open([time] { return time->unscaledTime; });
+    OpenALAudioDevice* opened = device.get();
+    scene.provideService(std::make_unique<AudioSystem>(scene, std::move(device)));
+    return opened;
+}
 
 struct OpenALRig {
-    UseOpenAL useOpenAL;
     Scene scene;
+    OpenALAudioDevice* device = provideOpenAL(scene);
     AudioSource& source = scene.createObject("music").add<AudioSource>();
-    OpenALAudioDevice* device = dynamic_cast<OpenALAudioDevice*>(&scene.service<AudioSystem>().device());
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
     float lowest = 0; // the smallest time() seen since the last reset
     int backwards = 0;

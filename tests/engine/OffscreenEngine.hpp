@@ -18,6 +18,7 @@ inline std::unique_ptr<engine::Engine> makeOffscreenEngine(int width, int height
     auto b = std::make_unique<engine::SdlBackend>();
     if (!b->init(config)) return nullptr;
     b->setCaptureFrames(true);
+    b->setVirtualAudio(true); // frames repeat exactly, and no sound device is opened per test
     backend = b.get();
     return std::make_unique<engine::Engine>(config, std::move(b));
 }

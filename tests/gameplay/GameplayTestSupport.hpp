@@ -14,7 +14,6 @@
 #include "engine/Engine.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
-#include "engine/audio/AudioSystem.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "gameplay/InGameController.hpp"
@@ -52,7 +51,6 @@ public:
         config.dataDir = dir_.string();
         config.displayWidth = width;
         config.displayHeight = height;
-        engine::AudioSystem::setDefaultDeviceKind(engine::AudioSystem::DeviceKind::Virtual);
         engine::Resources::setRoot(resourcesDir().string());
         engine = engine::Engine::create(config);
         engine::PreferenceStore::reopen(dir_.string());

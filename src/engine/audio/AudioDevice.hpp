@@ -1,6 +1,6 @@
 #pragma once
 // Where audio sources play: a set of voices, each playing one clip. The virtual device (headless)
-// and the OpenAL device (window build) sit behind this interface, chosen at run time.
+// and the OpenAL device (window build) sit behind this interface; the back-end picks one.
 //
 // Shared rules: positions are in sample frames of the voice's clip; a clip that plays to its end
 // stops the voice at position 0; a seek on a voice that is not playing takes effect at the next

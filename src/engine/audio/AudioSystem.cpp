@@ -1,25 +1,13 @@
 #include "engine/audio/AudioSystem.hpp"
 
-#include <atomic>
-
-#include "engine/Log.hpp"
-#include "engine/audio/OpenALAudioDevice.hpp"
 #include "engine/audio/VirtualAudioDevice.hpp"
 
 namespace engine {
-namespace {
-std::atomic<AudioDevice::Kind> defaultKind{AudioDevice::Kind::Virtual};
-}
 
-void AudioSystem::setDefaultDeviceKind(DeviceKind kind) { defaultKind = kind; }
-AudioSystem::DeviceKind AudioSystem::defaultDeviceKind() { return defaultKind; }
+AudioSystem::AudioSystem(Scene& scene) : AudioSystem(scene, nullptr) {}
 
-AudioSystem::AudioSystem(Scene& scene) : scene_(scene) {
-    if (defaultKind == DeviceKind::OpenAL) {
-        const Time* time = &scene_.time();
-        device_ = OpenALAudioDevice::open([time] { return time->unscaledTime; });
-        if (!device_) Log::warn("no audio output: sources run on the virtual device");
-    }
+AudioSystem::AudioSystem(Scene& scene, std::unique_ptr<AudioDevice> device)
+    : scene_(scene), device_(std::move(device)) {
     if (!device_) device_ = std::make_unique<VirtualAudioDevice>();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The scene's audio bookkeeping: owns the audio device and steps it in the audio phase of every
 // frame, so each update of a frame sees one position per source. Audio sources find it with
-// scene().service<AudioSystem>().
+// scene().service<AudioSystem>(). The engine installs it with its back-end's device (OpenAL in
+// the window, the virtual device headless); one made on first use in a bare scene plays on the
+// virtual device.
 #include <memory>
 
 #include "engine/Scene.hpp"
@@ -12,14 +14,10 @@ namespace engine {
 class AudioSystem : public SceneService {
 public:
     static constexpr FramePhase PHASE = FramePhase::Audio;
-    using DeviceKind = AudioDevice::Kind;
-
-    // The device kind that new audio systems open: the engine picks Virtual for headless runs and
-    // OpenAL for the window; Virtual when nothing was chosen.
-    static void setDefaultDeviceKind(DeviceKind kind);
-    static DeviceKind defaultDeviceKind();
 
     explicit AudioSystem(Scene& scene);
+    // Plays on `device`; the virtual device when it is nullptr.
+    AudioSystem(Scene& scene, std::unique_ptr<AudioDevice> device);
     ~AudioSystem() override;
 
     AudioDevice& device() { return *device_; }

@@ -1,66 +1,82 @@
 #pragma once
-// The draw pass of the window back-end. Each frame it walks the active objects, draws the world
-// renderables through every enabled camera in depth order, then the canvases on top, batching
-// triangles for SDL_RenderGeometry on the software renderer (identical frames on every video
-// driver). Buffers are kept between frames, so a steady scene draws without allocating. A subtree
-// marked with a BackdropCache is drawn once into a texture and copied while it stays the same.
+// What the drawables draw through. Each frame the back-end's renderer walks the active objects of
+// a scene, hands every visible renderable a DrawSpace and takes the triangles, glows and images it
+// draws. The window back-end's renderer is SdlRenderer (engine/backend/sdl); the headless one draws
+// nothing. Renderers keep their buffers between frames, so a steady scene draws without allocating.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Math.hpp"
 #include "engine/Transform.hpp"
 #include "engine/render/ShapeMesh.hpp"
 
-struct SDL_Rect;
-struct SDL_Renderer;
-struct SDL_Texture;
-struct _TTF_Font;
-
 namespace engine {
 
-class BackdropCache;
-class Camera;
-class Canvas;
-class Object;
-class Renderable;
 class Scene;
+
+enum class TextAlign { Left, Center, Right };
+
+// Pixels a renderer made and keeps for later draws (rasterised text). Only the renderer that made
+// an image draws it; destroying the image frees its pixels, even after that renderer is gone.
+class RenderImage {
+public:
+    virtual ~RenderImage() = default;
+    int width() const { return width_; }   // pixels
+    int height() const { return height_; } // pixels
+
+protected:
+    RenderImage(int width, int height) : width_(width), height_(height) {}
+
+private:
+    int width_, height_;
+};
+
+// A text to rasterise in the UI font, white on transparent: colour is applied when drawing. With
+// outlinePixels > 0 the image holds the glyphs' outline of that width instead of their fill (larger
+// by the outline all round), to be drawn under the fill.
+struct TextRaster {
+    const std::string& text; // UTF-8; newlines break lines
+    int pixelSize;
+    bool bold = false;
+    int wrapPixels = 0;                  // break lines at this width; 0: only at newlines
+    TextAlign align = TextAlign::Center; // of wrapped lines within the image
+    int outlinePixels = 0;
+};
 
 class Renderer {
 public:
-    explicit Renderer(SDL_Renderer* sdl);
-    ~Renderer();
+    Renderer();
+    virtual ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws `scene` into the renderer's current viewport, a screen of `width` x `height` pixels.
-    void render(Scene& scene, int width, int height);
+    // Draws `scene` into a screen of `width` x `height` pixels.
+    virtual void render(Scene& scene, int width, int height) = 0;
 
     // --- for renderables ---
     // Scratch meshes, cleared: a renderable builds its triangles here and hands them to drawMesh.
     ShapeMesh& mesh(int slot = 0);
-    void drawMesh(const ShapeMesh& mesh, const Affine2& toPixels);
-    // Draws `texture` stretched over the quad `corners` (local units, counter-clockwise from the
-    // lower left), tinted by `color`.
-    void drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color);
+    virtual void drawMesh(const ShapeMesh& mesh, const Affine2& toPixels) = 0;
     // A soft disc of `color` filling `box` (local units): full colour at the centre, its alpha
-    // falling smoothly to 0 at the rim. Drawn from a texture made once per colour.
-    void drawGlow(const Rect& box, const Affine2& toPixels, Color color);
-    SDL_Texture* glowTexture(Color tint);
+    // falling smoothly to 0 at the rim.
+    virtual void drawGlow(const Rect& box, const Affine2& toPixels, Color color) = 0;
+    // `image` stretched over the quad `corners` (local units, counter-clockwise from the lower
+    // left), tinted by `color`. The image must come from this renderer.
+    virtual void drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels,
+                           Color color) = 0;
+    // nullptr when the text cannot be rasterised (no font, empty result).
+    virtual std::unique_ptr<RenderImage> rasterizeText(const TextRaster& text) = 0;
     // False when `pixelBox` (screen pixels, origin bottom-left) misses the area being drawn, so
     // its renderable can skip building triangles nobody would see.
-    bool onScreen(const Rect& pixelBox) const;
+    virtual bool onScreen(const Rect& pixelBox) const = 0;
     // Screen pixels per local unit under `m` (the square root of its area scale).
     static float pixelScale(const Affine2& m);
 
-    // The UI font (TAMBERLIT_FONT, or its bold face) at `pixelSize`, with an outline of
-    // `outlinePixels`; opened once and kept. nullptr when the font cannot be opened.
-    _TTF_Font* font(int pixelSize, bool bold, int outlinePixels = 0);
-    SDL_Renderer* sdl() const { return sdl_; }
-    // Every renderer gets its own generation. A texture is only valid with the renderer that made
-    // it, and SDL frees it with that renderer, so a texture of a dead generation is never touched.
+    // Every renderer gets its own generation, so what a renderable keeps from one renderer (its
+    // images) is made again when it is drawn by another.
     std::uint64_t generation() const { return generation_; }
-    static bool isAlive(std::uint64_t generation);
 
     struct Stats {
         int drawCalls = 0;
@@ -69,73 +85,15 @@ public:
         int backdropCopies = 0;  // cached backdrops copied onto the screen
         int backdropRedraws = 0; // cached backdrops drawn again because something changed
     };
+    // Of the last frame rendered.
     const Stats& stats() const { return stats_; }
 
-private:
-    struct WorldItem {
-        Renderable* renderable;
-        int sortingLayer, sortingOrder, sequence;
-        int backdrop; // index in backdrops_ of the BackdropCache above it, or -1
-    };
-    struct CanvasItem {
-        Canvas* canvas;
-        int sequence;
-    };
-    struct CameraItem {
-        Camera* camera;
-        int sequence;
-    };
-    struct Vertex {
-        float x, y;
-        std::uint8_t r, g, b, a;
-        float u, v;
-    };
-    struct Fonts;
-
-    // A backdrop drawn from its cache texture (and drawn into it first when it changed).
-    struct BackdropEntry {
-        const BackdropCache* owner;
-        const Camera* camera;
-        SDL_Texture* texture = nullptr;
-        int width = 0, height = 0; // of the texture: the screen when it was made
-        std::uint64_t key = 0;     // fingerprint of what the texture holds
-        bool valid = false;
-        bool used = false; // this frame; unused entries are freed after the frame
-    };
-
-    void collect(Object& object, int& sequence, int backdrop);
-    // When the first world renderables `camera` draws are one cached backdrop, copies it in place
-    // of the clear and returns the index in world_ after them; else 0 and draws nothing.
-    std::size_t drawBackdrop(const Camera& camera, const SDL_Rect& clip, const Affine2& worldToScreen, float unit);
-    void drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
-                bool isCanvasRoot);
-    void flush();
-    void setTexture(SDL_Texture* texture);
-
-    SDL_Renderer* sdl_;
-    std::uint64_t generation_;
-    int width_ = 0, height_ = 0; // pixels of the screen being drawn
-    std::vector<CameraItem> cameras_;
-    std::vector<WorldItem> world_;
-    std::vector<CanvasItem> canvases_;
-    std::vector<const BackdropCache*> backdrops_;
-    std::vector<BackdropEntry> backdropCache_;
-    Rect clip_; // the area being drawn, screen pixels, origin bottom-left
-    std::vector<ShapeMesh> meshes_;
-    std::vector<Vertex> vertices_;
-    std::vector<int> indices_;
-    SDL_Texture* texture_ = nullptr;
-    bool blend_ = true;      // untextured triangles of the pending batch are blended
-    std::vector<int> remap_; // mesh vertex -> batch vertex, for the mesh being added
-    struct GlowEntry {
-        std::uint32_t key; // RGBA8 of the baked colour
-        SDL_Texture* texture;
-        std::uint64_t lastUse;
-    };
-    std::vector<GlowEntry> glows_;
-    std::uint64_t glowClock_ = 0;
-    std::unique_ptr<Fonts> fonts_;
+protected:
     Stats stats_;
+
+private:
+    std::uint64_t generation_;
+    std::vector<ShapeMesh> meshes_;
 };
 
 } // namespace engine

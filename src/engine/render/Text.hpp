@@ -1,6 +1,6 @@
 #pragma once
-// A line (or lines) of text in the UI font (SDL2_ttf, DejaVu Sans). The text is rasterised to a
-// texture only when its string, size, weight, wrapping or outline change; colour and alpha are
+// A line (or lines) of text in the UI font (DejaVu Sans). The renderer rasterises the text to an
+// image only when its string, size, weight, wrapping or outline change; colour and alpha are
 // applied when drawing, so fades and colour changes cost nothing. On a canvas it is aligned in
 // its RectTransform's rect; in the world around its object's origin.
 #include <cstdint>
@@ -9,11 +9,11 @@
 
 #include "engine/Math.hpp"
 #include "engine/render/Renderable.hpp"
+#include "engine/render/Renderer.hpp" // TextAlign
 #include "engine/render/Tintable.hpp"
 
 namespace engine {
 
-enum class TextAlign { Left, Center, Right };
 enum class TextVerticalAlign { Top, Middle, Bottom };
 
 class Text : public Renderable, public Tintable {

@@ -9,6 +9,7 @@
 #include "engine/Files.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
+#include "engine/audio/VirtualAudioDevice.hpp"
 
 namespace engine {
 
@@ -32,6 +33,10 @@ bool HeadlessBackend::init(const EngineConfig& config) {
         setScript(std::move(events));
     }
     return true;
+}
+
+std::unique_ptr<AudioDevice> HeadlessBackend::openAudioDevice(const Time&) {
+    return std::make_unique<VirtualAudioDevice>();
 }
 
 std::string HeadlessBackend::prefPath() {

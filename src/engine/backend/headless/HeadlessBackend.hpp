@@ -1,11 +1,13 @@
 #pragma once
-// No window, no sound card, no real time: a virtual clock that advances a fixed step per frame
-// and touches replayed from a script. Runs are deterministic, which the tests rely on.
+// No window, no sound card, no real time: a virtual clock that advances a fixed step per frame,
+// touches replayed from a script, a renderer that draws nothing and the virtual audio device. Runs
+// are deterministic, which the tests rely on.
 #include <string>
 #include <vector>
 
 #include "engine/Math.hpp"
 #include "engine/backend/Backend.hpp"
+#include "engine/backend/headless/NullRenderer.hpp"
 
 namespace engine {
 
@@ -27,6 +29,9 @@ public:
     void pollInput(Input& input) override;
     // Headless frames are not drawn; the scene is still fully updated.
     void render(Scene&) override {}
+    Renderer* renderer() override { return &renderer_; }
+    // The virtual device: sources advance by exactly frame time x pitch.
+    std::unique_ptr<AudioDevice> openAudioDevice(const Time& time) override;
     bool saveScreenshot(const std::string&) override { return false; }
     std::string prefPath() override;
     bool isHeadless() const override { return true; }
@@ -35,6 +40,7 @@ public:
     static std::vector<ScriptedInput> parseScript(const std::string& text, std::string* error = nullptr);
 
 private:
+    NullRenderer renderer_;
     float step_ = 1.0f / 60.0f;
     double clock_ = 0;
     std::vector<ScriptedInput> script_;

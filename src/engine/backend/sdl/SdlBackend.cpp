@@ -10,6 +10,9 @@
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
 #include "engine/Settings.hpp"
+#include "engine/Time.hpp"
+#include "engine/audio/VirtualAudioDevice.hpp"
+#include "engine/backend/openal/OpenALAudioDevice.hpp"
 
 namespace engine {
 
@@ -79,7 +82,7 @@ bool SdlBackend::init(const EngineConfig& config) {
         Log::error(std::string("SDL_CreateRenderer failed: ") + SDL_GetError());
         return false;
     }
-    renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     previousUrlHandler_ = UrlOpener::setHandler([](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) == 0) return true;
         Log::warn("cannot open url " + url + ": " + SDL_GetError());
@@ -230,6 +233,14 @@ void SdlBackend::render(Scene& scene) {
             SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, frame_->pixels, frame_->pitch);
     }
     SDL_RenderPresent(sdlRenderer_);
+}
+
+std::unique_ptr<AudioDevice> SdlBackend::openAudioDevice(const Time& time) {
+    if (!virtualAudio_) {
+        if (auto device = OpenALAudioDevice::open([&time] { return time.unscaledTime; })) return device;
+        Log::warn("no audio output: sources run on the virtual device");
+    }
+    return std::make_unique<VirtualAudioDevice>();
 }
 
 bool SdlBackend::saveScreenshot(const std::string& path) {

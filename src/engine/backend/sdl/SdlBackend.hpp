@@ -1,8 +1,9 @@
 #pragma once
 // The window back-end: a resizable portrait SDL2 window with the software renderer (identical
-// frames on every video driver), real time, mouse and touch input. The game sees a screen of the
-// configured proportions (9:16 by default) fitted into the window, with bars outside it; screen
-// pixels, touches and engine::Display all refer to that area.
+// frames on every video driver, drawn by SdlRenderer), real time, mouse and touch input, and
+// sound through OpenAL. The game sees a screen of the configured proportions (9:16 by default)
+// fitted into the window, with bars outside it; screen pixels, touches and engine::Display all
+// refer to that area.
 #include <SDL.h>
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 #include "engine/UrlOpener.hpp"
 #include "engine/backend/Backend.hpp"
-#include "engine/render/Renderer.hpp"
+#include "engine/backend/sdl/SdlRenderer.hpp"
 
 namespace engine {
 
@@ -23,6 +24,10 @@ public:
     float beginFrame() override;
     void pollInput(Input& input) override;
     void render(Scene& scene) override;
+    SdlRenderer* renderer() override { return renderer_.get(); }
+    // OpenAL's default output (its null output on a machine without a sound card); the virtual
+    // device, with a log line, when no OpenAL device opens.
+    std::unique_ptr<AudioDevice> openAudioDevice(const Time& time) override;
     bool saveScreenshot(const std::string& path) override;
     std::string prefPath() override;
     bool isHeadless() const override { return false; }
@@ -30,11 +35,13 @@ public:
     // Keeps a copy of every rendered frame (before it is presented), so a screenshot is the last
     // frame exactly. On when a screenshot was asked for on the command line.
     void setCaptureFrames(bool on) { capture_ = on; }
+    // Hands out the virtual audio device instead of OpenAL, for window runs that must repeat
+    // exactly (pixel tests, benchmarks); set before the engine is made.
+    void setVirtualAudio(bool on) { virtualAudio_ = on; }
     // The last captured frame (ARGB8888, the game's screen area only), or nullptr.
     const SDL_Surface* lastFrame() const { return frame_; }
     // The game's screen area inside the window, drawable pixels, SDL orientation (origin top-left).
     const SDL_Rect& screenArea() const { return area_; }
-    Renderer* renderer() { return renderer_.get(); }
     SDL_Window* window() const { return window_; }
 
 private:
@@ -45,9 +52,10 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
-    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<SdlRenderer> renderer_;
     SDL_Surface* frame_ = nullptr;
     bool capture_ = false;
+    bool virtualAudio_ = false;
     bool sdlStarted_ = false;
     bool mouseDown_ = false;
     bool urlHandlerInstalled_ = false;

@@ -1,25 +1,19 @@
-#include "engine/audio/OpenALAudioDevice.hpp"
+#include "engine/backend/openal/OpenALAudioDevice.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/Log.hpp"
 #include "engine/Settings.hpp"
+#include "engine/platform/Posix.hpp"
 
 namespace engine {
 namespace {
@@ -37,19 +31,10 @@ void configureNullOutput() {
     if (std::getenv("ALSOFT_CONF")) return;
     const int frames = Settings::instance().getInt("audioNullOutputPeriodFrames", 64);
     if (frames <= 0) return;
-    std::error_code ec;
-    std::string path = (std::filesystem::temp_directory_path(ec) / "tamberlit-openal-XXXXXX").string();
-    if (ec) return;
-    const int fd = mkstemp(path.data());
-    if (fd < 0) return;
-    const std::string text = "[general]\nperiod_size = " + std::to_string(frames) + "\n";
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    if (!written) {
-        std::remove(path.c_str());
-        return;
-    }
-    setenv("ALSOFT_CONF", path.c_str(), 1);
+    const std::string path =
+        posix::createTempFile("tamberlit-openal-", "[general]\nperiod_size = " + std::to_string(frames) + "\n");
+    if (path.empty()) return;
+    posix::setEnv("ALSOFT_CONF", path);
     generatedConfig() = path;
     Log::debug("OpenAL null output: mixer period of " + std::to_string(frames) + " frames");
 }
@@ -59,7 +44,7 @@ void forgetGeneratedConfig() {
     std::string& path = generatedConfig();
     if (path.empty()) return;
     std::remove(path.c_str());
-    unsetenv("ALSOFT_CONF");
+    posix::unsetEnv("ALSOFT_CONF");
     path.clear();
 }
 
@@ -73,36 +58,19 @@ void chooseDriverOnce() {
             if (std::string(drivers) == "null") configureNullOutput();
             return;
         }
-        const pid_t child = fork();
-        if (child == 0) {
-            const int devNull = ::open("/dev/null", O_WRONLY);
-            if (devNull >= 0) dup2(devNull, STDERR_FILENO); // ALSA complains loudly about missing cards
-            ALCdevice* d = alcOpenDevice(nullptr);
-            const bool ok = d != nullptr;
-            if (d) alcCloseDevice(d);
-            _exit(ok ? 0 : 1);
-        }
-        bool defaultWorks = false;
-        if (child > 0) {
-            int status = 0;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            for (;;) {
-                const pid_t r = waitpid(child, &status, WNOHANG);
-                if (r == child) {
-                    defaultWorks = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                    break;
-                }
-                if (r < 0 || std::chrono::steady_clock::now() > deadline) {
-                    kill(child, SIGKILL);
-                    waitpid(child, &status, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        }
+        // The child's complaints (ALSA is loud about missing cards) are discarded.
+        constexpr int PROBE_TIMEOUT_MS = 3000;
+        const bool defaultWorks = posix::probeInChild(
+            [] {
+                ALCdevice* d = alcOpenDevice(nullptr);
+                const bool opened = d != nullptr;
+                if (d) alcCloseDevice(d);
+                return opened;
+            },
+            PROBE_TIMEOUT_MS);
         if (!defaultWorks) {
             Log::info("no default audio output opens; using OpenAL's null output");
-            setenv("ALSOFT_DRIVERS", "null", 0);
+            posix::setEnv("ALSOFT_DRIVERS", "null", false);
             configureNullOutput();
         }
     });

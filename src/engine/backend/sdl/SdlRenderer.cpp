@@ -1,0 +1,452 @@
+#include "engine/backend/sdl/SdlRenderer.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "engine/Log.hpp"
+#include "engine/Object.hpp"
+#include "engine/Scene.hpp"
+#include "engine/render/BackdropCache.hpp"
+#include "engine/render/Camera.hpp"
+#include "engine/render/Renderable.hpp"
+#include "engine/ui/Canvas.hpp"
+#include "engine/ui/RectTransform.hpp"
+
+namespace engine {
+
+namespace {
+
+std::uint8_t channel(float c) { return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+
+Rect ownRect(const Object& o) {
+    if (const RectTransform* rt = o.get<RectTransform>())
+        return {-rt->pivot.x * rt->sizeDelta.x, -rt->pivot.y * rt->sizeDelta.y, rt->sizeDelta.x, rt->sizeDelta.y};
+    return {};
+}
+
+bool sees(const Camera& cam, const Renderable& r) {
+    const int layer = std::clamp(r.layer, 0, 31);
+    return ((cam.cullingMask >> layer) & 1u) != 0;
+}
+
+// A texture the renderer made; freed with it when the renderer is gone first.
+class SdlImage : public RenderImage {
+public:
+    SdlImage(SDL_Texture* texture, int width, int height, std::weak_ptr<void> renderer)
+        : RenderImage(width, height), texture(texture), renderer_(std::move(renderer)) {}
+    ~SdlImage() override {
+        if (!renderer_.expired()) SDL_DestroyTexture(texture);
+    }
+    SDL_Texture* const texture;
+
+private:
+    std::weak_ptr<void> renderer_;
+};
+
+} // namespace
+
+struct SdlRenderer::Fonts {
+    std::map<std::tuple<int, bool, int>, TTF_Font*> open;
+    std::string regular = TAMBERLIT_FONT;
+    std::string bold;
+    bool ttfStarted = false;
+    bool failed = false;
+};
+
+SdlRenderer::SdlRenderer(SDL_Renderer* sdl)
+    : sdl_(sdl), alive_(std::make_shared<int>(0)), fonts_(std::make_unique<Fonts>()) {
+    // The bold face sits next to the regular one in the DejaVu package; without it SDL_ttf emboldens.
+    std::string bold = fonts_->regular;
+    if (auto dot = bold.rfind(".ttf"); dot != std::string::npos) {
+        bold.insert(dot, "-Bold");
+        std::error_code ec;
+        if (std::filesystem::exists(bold, ec)) fonts_->bold = bold;
+    }
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (GlowEntry& g : glows_) SDL_DestroyTexture(g.texture);
+    for (BackdropEntry& b : backdropCache_)
+        if (b.texture) SDL_DestroyTexture(b.texture);
+    for (auto& [key, f] : fonts_->open)
+        if (f) TTF_CloseFont(f);
+    if (fonts_->ttfStarted) TTF_Quit();
+}
+
+bool SdlRenderer::onScreen(const Rect& b) const {
+    // A pixel of slack for the soft edges around shapes.
+    constexpr float SLACK = 2.0f;
+    return b.x <= clip_.x + clip_.width + SLACK && b.x + b.width >= clip_.x - SLACK &&
+           b.y <= clip_.y + clip_.height + SLACK && b.y + b.height >= clip_.y - SLACK;
+}
+
+_TTF_Font* SdlRenderer::font(int pixelSize, bool bold, int outlinePixels) {
+    if (pixelSize < 1) return nullptr;
+    auto key = std::make_tuple(pixelSize, bold, outlinePixels);
+    if (auto it = fonts_->open.find(key); it != fonts_->open.end()) return it->second;
+    if (!fonts_->ttfStarted) {
+        if (TTF_Init() != 0) {
+            if (!fonts_->failed) Log::error(std::string("TTF_Init failed: ") + TTF_GetError());
+            fonts_->failed = true;
+            return nullptr;
+        }
+        fonts_->ttfStarted = true;
+    }
+    const bool boldFile = bold && !fonts_->bold.empty();
+    TTF_Font* f = TTF_OpenFont((boldFile ? fonts_->bold : fonts_->regular).c_str(), pixelSize);
+    if (!f) {
+        if (!fonts_->failed) Log::error("cannot open font " + fonts_->regular + ": " + TTF_GetError());
+        fonts_->failed = true;
+    } else {
+        if (bold && !boldFile) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+        if (outlinePixels > 0) TTF_SetFontOutline(f, outlinePixels);
+    }
+    fonts_->open.emplace(key, f);
+    return f;
+}
+
+std::unique_ptr<RenderImage> SdlRenderer::rasterizeText(const TextRaster& t) {
+    TTF_Font* f = font(t.pixelSize, t.bold, t.outlinePixels);
+    if (!f) return nullptr;
+    TTF_SetFontWrappedAlign(f, t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                               : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                             : TTF_WRAPPED_ALIGN_CENTER);
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                    static_cast<Uint32>(t.wrapPixels));
+    if (!s) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl_, s);
+    const int w = s->w, h = s->h;
+    SDL_FreeSurface(s);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return std::make_unique<SdlImage>(texture, w, h, alive_);
+}
+
+void SdlRenderer::drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) {
+    drawTexture(static_cast<const SdlImage&>(image).texture, corners, toPixels, color);
+}
+
+void SdlRenderer::collect(Object& object, int& sequence, int backdrop) {
+    if (!object.activeSelf() || object.isDestroyed()) return;
+    for (auto& c : object.components()) {
+        if (c->isDestroyed() || !c->enabled) continue;
+        if (auto* canvas = dynamic_cast<Canvas*>(c.get())) {
+            canvases_.push_back({canvas, sequence++});
+            return; // everything below a canvas is UI
+        }
+        if (auto* cache = dynamic_cast<BackdropCache*>(c.get()); cache && backdrop < 0) {
+            backdrop = static_cast<int>(backdrops_.size());
+            backdrops_.push_back(cache);
+        }
+    }
+    for (auto& c : object.components()) {
+        if (c->isDestroyed() || !c->enabled) continue;
+        if (auto* r = dynamic_cast<Renderable*>(c.get()))
+            world_.push_back({r, r->sortingLayer, r->sortingOrder, sequence++, backdrop});
+        else if (auto* cam = dynamic_cast<Camera*>(c.get()))
+            cameras_.push_back({cam, sequence++});
+    }
+    for (auto& child : object.children()) collect(*child, sequence, backdrop);
+}
+
+std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, const Affine2& worldToScreen,
+                                      float unit) {
+    std::size_t first = 0;
+    while (first < world_.size() && !sees(cam, *world_[first].renderable)) ++first;
+    if (first == world_.size() || world_[first].backdrop < 0) return 0;
+    const int b = world_[first].backdrop;
+    // The key covers everything the picture depends on: screen, view, background, and every
+    // renderable of the run with its place on the screen, in drawing order.
+    Fingerprint fp;
+    for (int v : {width_, height_, clip.x, clip.y, clip.w, clip.h}) fp.add(v);
+    fp.add(cam.backgroundColor);
+    fp.add(unit);
+    std::size_t end = first;
+    for (; end < world_.size(); ++end) {
+        const WorldItem& item = world_[end];
+        if (!sees(cam, *item.renderable)) continue;
+        if (item.backdrop != b) break;
+        Object& o = item.renderable->object();
+        fp.add(static_cast<const void*>(item.renderable));
+        // Quantised: a backdrop riding on a moving camera far from the origin gets a product a few
+        // thousandths of a pixel off every frame from rounding alone; 1/16 pixel never shows.
+        const Affine2 m = worldToScreen * o.transform.worldMatrix();
+        for (float f : {m.a, m.b, m.c, m.d}) fp.add(static_cast<std::uint64_t>(std::llround(f * 4096.0f)));
+        for (float f : {m.tx, m.ty}) fp.add(static_cast<std::uint64_t>(std::llround(f * 16.0f)));
+        fp.add(ownRect(o));
+        if (!item.renderable->fingerprint(fp)) return 0;
+    }
+    // Something else sorting between the backdrop's renderables must be drawn between them.
+    for (std::size_t j = end; j < world_.size(); ++j)
+        if (world_[j].backdrop == b && sees(cam, *world_[j].renderable)) return 0;
+
+    const BackdropCache* owner = backdrops_[static_cast<std::size_t>(b)];
+    auto it = std::find_if(backdropCache_.begin(), backdropCache_.end(),
+                           [&](const BackdropEntry& e) { return e.owner == owner && e.camera == &cam; });
+    if (it == backdropCache_.end()) it = backdropCache_.insert(backdropCache_.end(), BackdropEntry{owner, &cam});
+    BackdropEntry& e = *it;
+    e.used = true;
+    if (!e.texture || e.width != width_ || e.height != height_) {
+        flush(); // the batch never refers to it, but keep the order of SDL calls plain
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        e.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
+        e.width = width_;
+        e.height = height_;
+        e.valid = false;
+        if (!e.texture) return 0;
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_NONE);
+    }
+    if (!e.valid || e.key != fp.value) {
+        flush();
+        SDL_Rect viewport;
+        SDL_RenderGetViewport(sdl_, &viewport);
+        if (SDL_SetRenderTarget(sdl_, e.texture) != 0) {
+            e.valid = false;
+            return 0;
+        }
+        SDL_RenderSetViewport(sdl_, nullptr);
+        SDL_RenderSetClipRect(sdl_, &clip);
+        // The same clear and draws as live, onto an opaque texture: the copy is then the same picture.
+        const Color& bg = cam.backgroundColor;
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+        SDL_RenderFillRect(sdl_, &clip);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        for (std::size_t i = first; i < end; ++i) {
+            const WorldItem& item = world_[i];
+            if (!sees(cam, *item.renderable)) continue;
+            Object& o = item.renderable->object();
+            DrawSpace space{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false};
+            item.renderable->draw(*this, space);
+            ++stats_.renderables;
+        }
+        flush();
+        SDL_SetRenderTarget(sdl_, nullptr);
+        SDL_RenderSetViewport(sdl_, &viewport);
+        SDL_RenderSetClipRect(sdl_, &clip);
+        e.key = fp.value;
+        e.valid = true;
+        ++stats_.backdropRedraws;
+    }
+    SDL_RenderCopy(sdl_, e.texture, &clip, &clip);
+    ++stats_.backdropCopies;
+    ++stats_.drawCalls;
+    return end;
+}
+
+void SdlRenderer::render(Scene& scene, int width, int height) {
+    width_ = width;
+    height_ = height;
+    stats_ = {};
+    cameras_.clear();
+    world_.clear();
+    canvases_.clear();
+    backdrops_.clear();
+    for (BackdropEntry& e : backdropCache_) e.used = false;
+    int sequence = 0;
+    collect(scene.root(), sequence, -1);
+    std::sort(cameras_.begin(), cameras_.end(), [](const CameraItem& a, const CameraItem& b) {
+        return std::tie(a.camera->depth, a.sequence) < std::tie(b.camera->depth, b.sequence);
+    });
+    std::sort(world_.begin(), world_.end(), [](const WorldItem& a, const WorldItem& b) {
+        return std::tie(a.sortingLayer, a.sortingOrder, a.sequence) <
+               std::tie(b.sortingLayer, b.sortingOrder, b.sequence);
+    });
+    std::sort(canvases_.begin(), canvases_.end(), [](const CanvasItem& a, const CanvasItem& b) {
+        return std::tie(a.canvas->sortingOrder, a.sequence) < std::tie(b.canvas->sortingOrder, b.sequence);
+    });
+
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    for (const CameraItem& ci : cameras_) {
+        Camera& cam = *ci.camera;
+        const Rect pr = cam.pixelRect();
+        SDL_Rect clip{static_cast<int>(std::lround(pr.x)),
+                      static_cast<int>(std::lround(static_cast<float>(height) - pr.y - pr.height)),
+                      static_cast<int>(std::lround(pr.width)), static_cast<int>(std::lround(pr.height))};
+        if (clip.w <= 0 || clip.h <= 0) continue;
+        SDL_RenderSetClipRect(sdl_, &clip);
+        clip_ = {static_cast<float>(clip.x), static_cast<float>(height - clip.y - clip.h), static_cast<float>(clip.w),
+                 static_cast<float>(clip.h)};
+        const Affine2 worldToScreen = cam.worldToScreenMatrix();
+        const float unit = cam.pixelsPerUnit();
+        std::size_t next = 0;
+        if (cam.clearFlags == CameraClear::SolidColor) next = drawBackdrop(cam, clip, worldToScreen, unit);
+        if (next == 0 && cam.clearFlags == CameraClear::SolidColor) {
+            const Color& bg = cam.backgroundColor;
+            SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+            SDL_RenderFillRect(sdl_, &clip);
+            SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        }
+        for (std::size_t i = next; i < world_.size(); ++i) {
+            const WorldItem& item = world_[i];
+            if (!sees(cam, *item.renderable)) continue;
+            Object& o = item.renderable->object();
+            DrawSpace space{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false};
+            item.renderable->draw(*this, space);
+            ++stats_.renderables;
+        }
+        flush();
+    }
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    clip_ = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+    for (const CanvasItem& ci : canvases_) {
+        Canvas& canvas = *ci.canvas;
+        drawUi(canvas.object(), canvas.canvasToScreenMatrix(), canvas.rect(), canvas.scaleFactor(), true);
+        flush();
+    }
+    // Backdrops that were not drawn this frame (gone, or drawn live) give their texture back.
+    for (auto it = backdropCache_.begin(); it != backdropCache_.end();) {
+        if (it->used) {
+            ++it;
+            continue;
+        }
+        if (it->texture) SDL_DestroyTexture(it->texture);
+        it = backdropCache_.erase(it);
+    }
+}
+
+void SdlRenderer::drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
+                         bool isCanvasRoot) {
+    if (!object.activeSelf() || object.isDestroyed()) return;
+    Affine2 toPixels = parentToPixels;
+    Rect rect = parentRect;
+    if (!isCanvasRoot) {
+        Affine2 local;
+        RectTransform::place(object.get<RectTransform>(), object.transform, parentRect, local, rect);
+        toPixels = parentToPixels * local;
+    }
+    for (auto& c : object.components()) {
+        if (c->isDestroyed() || !c->enabled) continue;
+        if (auto* r = dynamic_cast<Renderable*>(c.get())) {
+            r->draw(*this, DrawSpace{toPixels, unitPixels, rect, true});
+            ++stats_.renderables;
+        }
+    }
+    for (auto& child : object.children()) drawUi(*child, toPixels, rect, unitPixels, false);
+}
+
+void SdlRenderer::setTexture(SDL_Texture* texture) {
+    if (texture == texture_) return;
+    flush();
+    texture_ = texture;
+}
+
+void SdlRenderer::drawMesh(const ShapeMesh& m, const Affine2& toPixels) {
+    if (m.indices.empty()) return;
+    setTexture(nullptr);
+    const float h = static_cast<float>(height_);
+    remap_.assign(m.vertices.size(), -1);
+    for (std::size_t f = 0; f + 2 < m.indices.size(); f += 3) {
+        // Opaque triangles are drawn without blending: the software renderer then fills them
+        // straight into the frame instead of blending a temporary surface of their bounding box.
+        bool opaque = true;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (channel(m.vertices[static_cast<std::size_t>(m.indices[f + k])].color.a) != 255) opaque = false;
+        if (opaque == blend_) {
+            flush();
+            blend_ = !opaque;
+            std::fill(remap_.begin(), remap_.end(), -1);
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto idx = static_cast<std::size_t>(m.indices[f + k]);
+            if (remap_[idx] < 0) {
+                const MeshVertex& v = m.vertices[idx];
+                const Vec2 p = toPixels.apply(v.position);
+                remap_[idx] = static_cast<int>(vertices_.size());
+                vertices_.push_back({p.x, h - p.y, channel(v.color.r), channel(v.color.g), channel(v.color.b),
+                                     channel(v.color.a), 0.0f, 0.0f});
+            }
+            indices_.push_back(remap_[idx]);
+        }
+    }
+    stats_.triangles += static_cast<int>(m.indices.size() / 3);
+}
+
+SDL_Texture* SdlRenderer::glowTexture(Color tint) {
+    const Uint32 key = (Uint32{channel(tint.a)} << 24) | (Uint32{channel(tint.r)} << 16) |
+                       (Uint32{channel(tint.g)} << 8) | Uint32{channel(tint.b)};
+    ++glowClock_;
+    for (GlowEntry& g : glows_)
+        if (g.key == key) {
+            g.lastUse = glowClock_;
+            return g.texture;
+        }
+    // The colour is baked in: the software renderer copies an untinted texture about twice as
+    // fast as it modulates one. Least recently used colours make room for new ones.
+    constexpr std::size_t MAX_GLOWS = 32;
+    constexpr int SIZE = 256;
+    if (glows_.size() >= MAX_GLOWS) {
+        auto oldest = std::min_element(glows_.begin(), glows_.end(),
+                                       [](const GlowEntry& a, const GlowEntry& b) { return a.lastUse < b.lastUse; });
+        setTexture(nullptr); // the batch may still refer to it
+        SDL_DestroyTexture(oldest->texture);
+        glows_.erase(oldest);
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, SIZE, SIZE, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    const float alpha = std::clamp(tint.a, 0.0f, 1.0f);
+    const Uint32 rgb = key & 0x00ffffffu;
+    for (int y = 0; y < SIZE; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < SIZE; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / (0.5f * SIZE) - 1.0f;
+            const float dy = (static_cast<float>(y) + 0.5f) / (0.5f * SIZE) - 1.0f;
+            const float q = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+            row[x] = (Uint32{channel(alpha * q * q)} << 24) | rgb;
+        }
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, s);
+    SDL_FreeSurface(s);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    glows_.push_back({key, t, glowClock_});
+    return t;
+}
+
+void SdlRenderer::drawGlow(const Rect& box, const Affine2& toPixels, Color color) {
+    if (color.a <= 0) return;
+    SDL_Texture* t = glowTexture(color);
+    const Vec2 corners[4] = {box.min(), {box.x + box.width, box.y}, box.max(), {box.x, box.y + box.height}};
+    drawTexture(t, corners, toPixels, Color{1, 1, 1, 1});
+}
+
+void SdlRenderer::drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) {
+    if (!texture) return;
+    setTexture(texture);
+    // Given from the top-left corner clockwise (in SDL's downward y), an axis-aligned quad is
+    // recognised by the software renderer and copied as a rectangle, several times faster.
+    static constexpr int ORDER[4] = {3, 2, 1, 0};
+    static constexpr float U[4] = {0, 1, 1, 0}, V[4] = {0, 0, 1, 1};
+    const int base = static_cast<int>(vertices_.size());
+    const float h = static_cast<float>(height_);
+    for (int i = 0; i < 4; ++i) {
+        Vec2 p = toPixels.apply(corners[ORDER[i]]);
+        vertices_.push_back(
+            {p.x, h - p.y, channel(color.r), channel(color.g), channel(color.b), channel(color.a), U[i], V[i]});
+    }
+    indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    stats_.triangles += 2;
+}
+
+void SdlRenderer::flush() {
+    if (indices_.empty()) return;
+    const Vertex* v = vertices_.data();
+    if (!texture_) SDL_SetRenderDrawBlendMode(sdl_, blend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_RenderGeometryRaw(sdl_, texture_, &v->x, sizeof(Vertex), reinterpret_cast<const SDL_Color*>(&v->r),
+                          sizeof(Vertex), &v->u, sizeof(Vertex), static_cast<int>(vertices_.size()), indices_.data(),
+                          static_cast<int>(indices_.size()), sizeof(int));
+    ++stats_.drawCalls;
+    vertices_.clear();
+    indices_.clear();
+}
+
+} // namespace engine

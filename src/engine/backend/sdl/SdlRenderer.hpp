@@ -1,0 +1,116 @@
+#pragma once
+// The draw pass of the window back-end. Each frame it walks the active objects, draws the world
+// renderables through every enabled camera in depth order, then the canvases on top, batching
+// triangles for SDL_RenderGeometry on the software renderer (identical frames on every video
+// driver). Buffers are kept between frames, so a steady scene draws without allocating. A subtree
+// marked with a BackdropCache is drawn once into a texture and copied while it stays the same.
+// Text is rasterised with SDL2_ttf in the UI font (TAMBERLIT_FONT).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/render/Renderer.hpp"
+
+struct SDL_Rect;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct _TTF_Font;
+
+namespace engine {
+
+class BackdropCache;
+class Camera;
+class Canvas;
+class Object;
+class Renderable;
+
+class SdlRenderer : public Renderer {
+public:
+    explicit SdlRenderer(SDL_Renderer* sdl);
+    ~SdlRenderer() override;
+
+    // Draws into the SDL renderer's current viewport.
+    void render(Scene& scene, int width, int height) override;
+
+    void drawMesh(const ShapeMesh& mesh, const Affine2& toPixels) override;
+    // Drawn from a texture made once per colour.
+    void drawGlow(const Rect& box, const Affine2& toPixels, Color color) override;
+    void drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) override;
+    std::unique_ptr<RenderImage> rasterizeText(const TextRaster& text) override;
+    bool onScreen(const Rect& pixelBox) const override;
+
+private:
+    struct WorldItem {
+        Renderable* renderable;
+        int sortingLayer, sortingOrder, sequence;
+        int backdrop; // index in backdrops_ of the BackdropCache above it, or -1
+    };
+    struct CanvasItem {
+        Canvas* canvas;
+        int sequence;
+    };
+    struct CameraItem {
+        Camera* camera;
+        int sequence;
+    };
+    struct Vertex {
+        float x, y;
+        std::uint8_t r, g, b, a;
+        float u, v;
+    };
+    struct Fonts;
+
+    // A backdrop drawn from its cache texture (and drawn into it first when it changed).
+    struct BackdropEntry {
+        const BackdropCache* owner;
+        const Camera* camera;
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0; // of the texture: the screen when it was made
+        std::uint64_t key = 0;     // fingerprint of what the texture holds
+        bool valid = false;
+        bool used = false; // this frame; unused entries are freed after the frame
+    };
+
+    void collect(Object& object, int& sequence, int backdrop);
+    // When the first world renderables `camera` draws are one cached backdrop, copies it in place
+    // of the clear and returns the index in world_ after them; else 0 and draws nothing.
+    std::size_t drawBackdrop(const Camera& camera, const SDL_Rect& clip, const Affine2& worldToScreen, float unit);
+    void drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
+                bool isCanvasRoot);
+    // Draws `texture` stretched over the quad `corners` (local units, counter-clockwise from the
+    // lower left), tinted by `color`.
+    void drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color);
+    SDL_Texture* glowTexture(Color tint);
+    // The UI font (TAMBERLIT_FONT, or its bold face) at `pixelSize`, with an outline of
+    // `outlinePixels`; opened once and kept. nullptr when the font cannot be opened.
+    _TTF_Font* font(int pixelSize, bool bold, int outlinePixels);
+    void flush();
+    void setTexture(SDL_Texture* texture);
+
+    SDL_Renderer* sdl_;
+    // Held by every image this renderer made: an image whose renderer is gone leaves its texture
+    // to SDL, which frees it with the SDL renderer.
+    std::shared_ptr<void> alive_;
+    int width_ = 0, height_ = 0; // pixels of the screen being drawn
+    std::vector<CameraItem> cameras_;
+    std::vector<WorldItem> world_;
+    std::vector<CanvasItem> canvases_;
+    std::vector<const BackdropCache*> backdrops_;
+    std::vector<BackdropEntry> backdropCache_;
+    Rect clip_; // the area being drawn, screen pixels, origin bottom-left
+    std::vector<Vertex> vertices_;
+    std::vector<int> indices_;
+    SDL_Texture* texture_ = nullptr;
+    bool blend_ = true;      // untextured triangles of the pending batch are blended
+    std::vector<int> remap_; // mesh vertex -> batch vertex, for the mesh being added
+    struct GlowEntry {
+        std::uint32_t key; // RGBA8 of the baked colour
+        SDL_Texture* texture;
+        std::uint64_t lastUse;
+    };
+    std::vector<GlowEntry> glows_;
+    std::uint64_t glowClock_ = 0;
+    std::unique_ptr<Fonts> fonts_;
+};
+
+} // namespace engine

@@ -1,0 +1,78 @@
+#include "engine/platform/Posix.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace engine::posix {
+
+bool probeInChild(const std::function<bool()>& probe, int timeoutMs) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0) dup2(devNull, STDERR_FILENO);
+        _exit(probe() ? 0 : 1);
+    }
+    if (child < 0) return false;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const pid_t r = waitpid(child, &status, WNOHANG);
+        if (r == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0 || std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+bool writeFileSynced(const std::string& path, const void* data, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const auto* p = static_cast<const char*>(data);
+    std::size_t left = size;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(path.c_str());
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    return true;
+}
+
+std::string createTempFile(const std::string& prefix, const std::string& contents) {
+    std::error_code ec;
+    std::string path = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
+    if (ec) return {};
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return {};
+    const bool written = ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+    ::close(fd);
+    if (!written) {
+        ::unlink(path.c_str());
+        return {};
+    }
+    return path;
+}
+
+void setEnv(const std::string& name, const std::string& value, bool overwrite) {
+    ::setenv(name.c_str(), value.c_str(), overwrite ? 1 : 0);
+}
+
+void unsetEnv(const std::string& name) { ::unsetenv(name.c_str()); }
+
+} // namespace engine::posix

@@ -1,0 +1,28 @@
+#pragma once
+// The operating-system calls the engine needs beyond standard C++, in one place: everything else
+// in the engine stays portable. Plain functions, no state.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace engine::posix {
+
+// Runs `probe` in a forked child process and returns what it returned; false when the child
+// crashes or is still running after `timeoutMs` (it is then killed). The child's standard error is
+// discarded. For tests that may take the whole process down or leave a library in a state it
+// cannot leave again.
+bool probeInChild(const std::function<bool()>& probe, int timeoutMs);
+
+// Writes `size` bytes to `path` (created or truncated) and flushes them to the disk before
+// returning true. On failure the file is removed.
+bool writeFileSynced(const std::string& path, const void* data, std::size_t size);
+
+// Creates a file with a unique name starting with `prefix` in the temporary folder, holding
+// `contents`. Its path, or empty on failure.
+std::string createTempFile(const std::string& prefix, const std::string& contents);
+
+// Sets (overwrite false: only when unset) or removes a variable of the process's environment.
+void setEnv(const std::string& name, const std::string& value, bool overwrite = true);
+void unsetEnv(const std::string& name);
+
+} // namespace engine::posix

@@ -1,0 +1,53 @@
+// The engine's scene plays on the audio device its back-end hands out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/Engine.hpp"
+#include "engine/audio/AudioSystem.hpp"
+#include "engine/backend/headless/HeadlessBackend.hpp"
+#include "engine/backend/sdl/SdlBackend.hpp"
+
+using namespace engine;
+
+namespace {
+
+struct DeviceCase {
+    const char* name;
+    bool window;
+    bool virtualAudio; // window only: SdlBackend::setVirtualAudio
+    AudioDevice::Kind expected;
+};
+
+class BackendAudio : public ::testing::TestWithParam<DeviceCase> {};
+
+} // namespace
+
+TEST_P(BackendAudio, TheEngineSceneHasTheBackEndsDevice) {
+    const DeviceCase& c = GetParam();
+    EngineConfig config;
+    config.headless = !c.window;
+    std::unique_ptr<Backend> backend;
+    if (c.window) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        auto sdl = std::make_unique<SdlBackend>();
+        sdl->setVirtualAudio(c.virtualAudio);
+        backend = std::move(sdl);
+    } else {
+        backend = std::make_unique<HeadlessBackend>();
+    }
+    ASSERT_TRUE(backend->init(config));
+    ASSERT_NE(backend->renderer(), nullptr);
+    Engine engine(config, std::move(backend));
+    // Installed when the engine was made, before anything asked for it.
+    ASSERT_NE(engine.scene().findService<AudioSystem>(), nullptr);
+    EXPECT_EQ(engine.scene().service<AudioSystem>().device().kind(), c.expected);
+}
+
+// OpenAL opens here: its null output stands in when the machine has no sound card.
+INSTANTIATE_TEST_SUITE_P(Cases, BackendAudio,
+                         ::testing::Values(DeviceCase{"Headless", false, false, AudioDevice::Kind::Virtual},
+                                           DeviceCase{"Window", true, false, AudioDevice::Kind::OpenAL},
+                                           DeviceCase{"WindowAskedForVirtual", true, true, AudioDevice::Kind::Virtual}),
+                         [](const auto& info) { return std::string(info.param.name); });
