@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/Log.hpp"
+#include "engine/platform/Posix.hpp"
 #include "engine/audio/AudioClip.hpp"
 #include "engine/timeline/Chart.hpp"
 
@@ -29,9 +30,7 @@ bool holdsResources(const std::filesystem::path& dir) {
 }
 
 std::string defaultRoot() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const auto candidates = Resources::candidateRoots(ec ? std::string() : exe.string());
+    const auto candidates = Resources::candidateRoots(posix::executablePath());
     for (const std::string& dir : candidates)
         if (holdsResources(dir)) {
             Log::info("resources from " + dir);

@@ -69,6 +69,12 @@ std::string createTempFile(const std::string& prefix, const std::string& content
     return path;
 }
 
+std::string executablePath() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
 void setEnv(const std::string& name, const std::string& value, bool overwrite) {
     ::setenv(name.c_str(), value.c_str(), overwrite ? 1 : 0);
 }

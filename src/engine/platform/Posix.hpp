@@ -21,6 +21,9 @@ bool writeFileSynced(const std::string& path, const void* data, std::size_t size
 // `contents`. Its path, or empty on failure.
 std::string createTempFile(const std::string& prefix, const std::string& contents);
 
+// The running program's own file (absolute), or empty when the system cannot tell.
+std::string executablePath();
+
 // Sets (overwrite false: only when unset) or removes a variable of the process's environment.
 void setEnv(const std::string& name, const std::string& value, bool overwrite = true);
 void unsetEnv(const std::string& name);
