@@ -6,10 +6,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/Autoplay.hpp"
 #include "app/GameplayScreen.hpp"
+#include "app/MenuScene.hpp"
 #include "app/RunReport.hpp"
 #include "app/SongLaunch.hpp"
-#include "app/TitleCard.hpp"
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongCatalogue.hpp"
 #include "engine/Engine.hpp"
@@ -17,6 +18,8 @@
 #include "engine/Log.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
+#include "catalogue/SongDataModel.hpp"
+#include "menu/LevelSceneController.hpp"
 #include "screens/GameController.hpp"
 
 namespace app {
@@ -41,47 +44,72 @@ struct SongRequest {
     std::string report;
 };
 
-// Plays one catalogue song from the command line, without the menu.
-int playSong(engine::Engine& engine, const SongRequest& launch) {
-    GameManagers gameManagers;
-    SongCatalogue catalogue;
-    catalogue.build(gameManagers);
-    std::shared_ptr<SongDataModel> row = catalogue.getLevelData(launch.level - 1);
+// Plays one catalogue song from the command line, launched through the menu as a tap on the list
+// would: the bot (with --autoplay) also taps the song's detail panel to start the run.
+int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongRequest& launch) {
+    engine::Scene& scene = engine.scene();
+    LevelSceneController& menu = *menuScene.controller;
+    engine.frame(0.0f); // the menu starts: catalogue, totals, ads
+    std::shared_ptr<SongDataModel> row = menu.getLevelData(launch.level - 1);
     if (!row) {
-        std::cerr << "no song " << launch.level << " in the catalogue (1.." << catalogue.totalLevels << ")\n";
+        std::cerr << "no song " << launch.level << " in the catalogue (1.." << menu.totalLevels << ")\n";
         return 2;
     }
-    engine::Scene& scene = engine.scene();
-    const SongLaunch run =
-        SongLaunch::start(scene, row, SongLaunch::parseMode(launch.mode).value_or(GameMode::NORMAL), launch.autoplay);
-    const GameplayScreen& screen = run.screen;
+    const bool headless = engine.backend().isHeadless();
+    // The bot is made before the play screen, so the touches it feeds reach the screen's
+    // controls and the touch step in the same frame.
+    Autoplay* bot = launch.autoplay ? &scene.createObject("Autoplay").add<Autoplay>() : nullptr;
     RunReport* report = nullptr;
-    if (!launch.report.empty()) {
-        report = &scene.createObject("RunReport").add<RunReport>();
-        report->controller = screen.controller;
-        report->level = row->level;
-        report->title = row->name;
-        report->mode = launch.mode;
+    double endedAt = -1.0;
+    std::string loadError;
+    menu.onPlayScreenCreated = [&](engine::Object& screen) {
+        auto* gc = screen.get<GameController>();
+        if (!gc) return;
+        gc->onRunEnded = [&](GameController::RunEnd) {
+            if (endedAt < 0) endedAt = scene.time().time;
+        };
+        gc->onLoadFailed = [&](const std::string& message) { loadError = message; };
+        // A headless run with nobody to tap the detail panel (no bot, no input script) starts
+        // by itself, as the command line always did.
+        if (headless && !bot && engine.config().inputScript.empty()) gc->startAtOnce = true;
+        if (bot) {
+            bot->controller = gc->inGameController;
+            bot->screen = gc;
+        }
+        if (!launch.report.empty() && !report) {
+            report = &scene.createObject("RunReport").add<RunReport>();
+            report->controller = gc->inGameController;
+            report->screen = gc;
+            report->level = launch.level;
+            report->title = menu.selectedSong ? menu.selectedSong->name : "";
+            report->mode = launch.mode;
+        }
+    };
+    menu.selectedSong = row;
+    switch (SongLaunch::parseMode(launch.mode).value_or(GameMode::NORMAL)) {
+    case GameMode::NORMAL: menu.modeNormal(row); break;
+    case GameMode::HARD: menu.modeHard(); break;
+    case GameMode::EXPERT: menu.modeExpert(); break;
     }
 
-    const bool headless = engine.backend().isHeadless();
     // No song plays longer than this; a headless run still going then is stuck, and says so
     // instead of hanging a test or a script.
     constexpr double HEADLESS_GIVE_UP_SECONDS = 600.0;
     bool gaveUp = false;
-    double endedAt = -1.0;
-    screen.gameController->onRunEnded = [&](GameController::RunEnd) {
-        if (endedAt < 0) endedAt = scene.time().time;
-    };
     const std::int64_t frames = engine.run([&] {
+        if (headless && !loadError.empty()) return true;
         if (headless && endedAt < 0 && scene.time().time > HEADLESS_GIVE_UP_SECONDS) {
             gaveUp = true;
             return true;
         }
-        // Headless runs end by themselves one second after the run's end is shown; a window stays open.
+        // Headless runs end by themselves one second after the results open; a window stays open.
         return headless && endedAt >= 0 && scene.time().time >= endedAt + 1.0;
     });
     if (report) std::cout << report->json(frames, scene.time().time) << std::endl;
+    if (!loadError.empty() && headless) {
+        std::cerr << loadError << "\n";
+        return 5;
+    }
     if (gaveUp) {
         engine::Log::error("the run did not end within " + std::to_string(static_cast<int>(HEADLESS_GIVE_UP_SECONDS)) +
                            " s of game time");
@@ -126,9 +154,8 @@ int runApp(int argc, char** argv) {
     if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
-    if (launch.level > 0) return playSong(*engine, launch);
-    // Back on the title card ends the game the way closing the window does.
-    buildTitleCard(engine->scene(), [&engine] { engine->requestQuit(); });
+    const MenuScene menu = buildMenuScene(engine->scene());
+    if (launch.level > 0) return playSong(*engine, menu, launch);
     engine->run();
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "engine/Input.hpp"
 #include "engine/Scene.hpp"
 #include "engine/render/Camera.hpp"
+#include "engine/ui/RectTransform.hpp"
+#include "screens/GameController.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/TileInfo.hpp"
 
@@ -33,7 +35,24 @@ float Autoplay::stepAsideFromHold(const InGameController& c, const TileInfo& nex
     return wanted;
 }
 
+bool Autoplay::tapDetailPanel() {
+    engine::Input& input = scene().input();
+    if (tapping_) {
+        input.touchUp(FINGER, finger_);
+        tapping_ = false;
+        return true;
+    }
+    engine::Object* panel = screen ? screen->decorWaitScreen : nullptr;
+    if (!panel || !panel->activeInHierarchy() || down_) return false;
+    const auto placement = engine::RectTransform::placementOf(*panel);
+    finger_ = placement.toPixels.apply(placement.rect.center());
+    input.touchDown(FINGER, finger_);
+    tapping_ = true;
+    return true;
+}
+
 void Autoplay::update() {
+    if (tapDetailPanel()) return;
     if (!controller || controller->flagGameState != GameState::ISPLAYING || !controller->tileCamera) return;
     engine::Input& input = scene().input();
     const float width = engine::Camera::screenWidth();

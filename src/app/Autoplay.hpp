@@ -5,6 +5,7 @@
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
 
+class GameController;
 class InGameController;
 class TileInfo;
 
@@ -13,6 +14,7 @@ namespace app {
 class Autoplay : public engine::Component {
 public:
     InGameController* controller = nullptr;
+    GameController* screen = nullptr; // its detail panel is tapped to start the run
     static constexpr int FINGER = 0;
     // The finger is lifted and put down again before it would leave the screen, and also while
     // nothing needs steering if it has wandered away from the middle.
@@ -22,6 +24,8 @@ public:
     static constexpr float LOOKAHEAD_SECONDS = 0.25f;
 
     void update() override;
+    // Taps the song's detail panel while it is up, the way a player starts the run.
+    bool tapDetailPanel();
 
     // A hold that was already judged keeps matching the hit test while the crosshair stays over
     // it, and the lowest match wins: notes above it (the opponent's among them) would pass
@@ -36,6 +40,7 @@ private:
     bool down_ = false;
     float regripX_ = -1.0f; // where the finger goes down next; < 0: the centre
     int settle_ = 0;        // frames to hold still after a touch-down, while the drag start is taken
+    bool tapping_ = false;  // the finger is down on the detail panel
 };
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/PlayScreenUi.hpp"
 #include "app/art/GameplayArt.hpp"
 #include "catalogue/SongDataModel.hpp"
 #include "engine/anim/Animator.hpp"
@@ -36,22 +37,6 @@ void buildTileTemplate(Object& tile) {
     info.longTilesEffect = parts.tails;
 }
 
-namespace {
-
-engine::Text& uiText(Object& parent, const char* name, Vec2 anchor, Vec2 pos, Vec2 size, float fontSize,
-                     engine::TextAlign align) {
-    Object& o = parent.createChild(name);
-    auto& rt = o.add<engine::RectTransform>(size);
-    rt.setAnchor(anchor);
-    o.transform.localPosition = {pos.x, pos.y, 0.0f};
-    auto& t = o.add<engine::Text>("", fontSize, engine::Color::rgb(0xffffff));
-    t.alignment = align;
-    t.bold = true;
-    t.outlineWidth = 3.0f;
-    return t;
-}
-
-} // namespace
 
 GameplayScreen buildGameplayScreen(Object& root, std::shared_ptr<SongDataModel> song) {
     GameplayScreen s;
@@ -130,32 +115,6 @@ GameplayScreen buildGameplayScreen(Object& root, std::shared_ptr<SongDataModel> 
     convertCamera.orthographicSize = GameplayScreen::CONVERT_CAMERA_SIZE;
     convertCamera.enabled = false; // a measuring device only: it never draws
 
-    // Heads-up display.
-    Object& canvasObj = root.createChild("Canvas");
-    canvasObj.add<engine::Canvas>();
-    engine::Text& scoreText =
-        uiText(canvasObj, "Score", {0.5f, 1.0f}, {0.0f, -110.0f}, {900.0f, 120.0f}, 84.0f, engine::TextAlign::Center);
-    scoreText.text = "0";
-    engine::Text& notes =
-        uiText(canvasObj, "Notes", {0.0f, 1.0f}, {230.0f, -60.0f}, {400.0f, 70.0f}, 44.0f, engine::TextAlign::Left);
-    engine::Text& lives =
-        uiText(canvasObj, "Lives", {1.0f, 1.0f}, {-150.0f, -150.0f}, {260.0f, 60.0f}, 40.0f, engine::TextAlign::Right);
-    std::array<Object*, 3> hearts{};
-    for (int i = 0; i < 3; ++i) {
-        Object& h = canvasObj.createChild("Heart" + std::to_string(i));
-        auto& rt = h.add<engine::RectTransform>(Vec2{70.0f, 64.0f});
-        rt.setAnchor({1.0f, 1.0f});
-        h.transform.localPosition = {-230.0f + 80.0f * static_cast<float>(i), -60.0f, 0.0f};
-        h.add<engine::UIImage>(engine::Color::rgb(0xff4d6d), engine::ShapeKind::Heart);
-        hearts[static_cast<std::size_t>(i)] = &h;
-    }
-    engine::Text& banner =
-        uiText(canvasObj, "Banner", {0.5f, 0.5f}, {0.0f, 200.0f}, {1000.0f, 200.0f}, 110.0f, engine::TextAlign::Center);
-    gc.statNotePressed = &notes;
-    gc.statNoteMissed = &lives;
-    gc.starLives = hearts;
-    gc.banner = &banner;
-
     Object& controllerObj = root.createChild("Controller");
     auto& c = controllerObj.add<InGameController>();
     c.tileCamera = &tileCamera;
@@ -165,7 +124,6 @@ GameplayScreen buildGameplayScreen(Object& root, std::shared_ptr<SongDataModel> 
     c.tilePrefab = buildTileTemplate;
     c.lines = lines;
     c.musicGameController = &mgc;
-    c.scoreText = &scoreText;
     c.textCountPerfect = streakText;
     c.listCharacters = list;
     c.hostChar = hostSkeleton;
@@ -180,7 +138,13 @@ GameplayScreen buildGameplayScreen(Object& root, std::shared_ptr<SongDataModel> 
     c.cameraConvertPoint = &convertCamera;
     c.rootController = &gc;
     gc.inGameController = &c;
+    gc.musicGameController = &mgc;
     s.controller = &c;
+
+    // The play screen's UI, over everything the cameras draw.
+    Object& canvasObj = root.createChild("Canvas");
+    canvasObj.add<engine::Canvas>();
+    buildPlayScreenUi(canvasObj, gc, c, song);
     return s;
 }
 

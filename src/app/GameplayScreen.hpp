@@ -9,7 +9,7 @@
 //         ChildCamera: particles (4), keys (4), hold key, judgements and streak counter
 //     ConvertCamera [Camera, size 3.85, disabled]   turns note distances into heights
 //     Controller [InGameController]
-//     Canvas: score, notes counter, lives counter, hearts, banner
+//     Canvas: the heads-up display and every panel of the play screen (PlayScreenUi.hpp)
 #include <memory>
 
 #include "engine/Object.hpp"

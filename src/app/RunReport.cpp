@@ -8,6 +8,7 @@
 
 #include "engine/render/Camera.hpp"
 #include "gameplay/InGameController.hpp"
+#include "screens/GameController.hpp"
 #include "gameplay/TileInfo.hpp"
 #include "timeline/MusicGameController.hpp"
 #include "timeline/NotePayload.hpp"
@@ -45,6 +46,11 @@ void RunReport::update() {
         havePrev_ = false;
         return;
     }
+    if (controller->resumesTaken != resumesSeen_) {
+        // A resume rewinds the field: its notes cross the line again and are measured again.
+        resumesSeen_ = controller->resumesTaken;
+        crossed_.clear();
+    }
     const MusicGameController& music = *controller->musicGameController;
     // The line itself, not the crosshair sprite, which shakes after every hit.
     const float line = controller->tileCamera->transform().localPosition.y + controller->savedTargetLocalPos.y;
@@ -59,7 +65,7 @@ void RunReport::update() {
             if (!crossed_.insert(sample).second) continue;
             const double f = (static_cast<double>(y) - prevLine_) / (static_cast<double>(line) - prevLine_);
             const double at = prevAudio_ + f * (static_cast<double>(audio) - prevAudio_);
-            errors_.push_back(at - static_cast<double>(t->sample) / rate);
+            (resumesSeen_ > 0 ? errorsResumed_ : errors_).push_back(at - static_cast<double>(t->sample) / rate);
         }
     }
     prevLine_ = line;
@@ -68,28 +74,25 @@ void RunReport::update() {
 }
 
 int RunReport::playerNotes() const {
-    if (!controller || !controller->musicGameController) return 0;
-    const MusicGameController& m = *controller->musicGameController;
-    int n = 0;
-    const int end = std::min<int>(m.defaultEventIdx + m.totalNoteCount, static_cast<int>(m.events.size()));
-    for (int i = m.defaultEventIdx; i < end; ++i) {
-        if (isPlayerNote(m.events[static_cast<std::size_t>(i)].intPayload())) ++n;
-    }
-    return n;
+    return controller && controller->musicGameController ? controller->musicGameController->playerNoteCount() : 0;
 }
 
-double RunReport::syncMeanMs() const {
-    if (errors_.empty()) return 0.0;
+double RunReport::meanMs(const std::vector<double>& errors) {
+    if (errors.empty()) return 0.0;
     double sum = 0.0;
-    for (double e : errors_) sum += e;
-    return sum / static_cast<double>(errors_.size()) * 1000.0;
+    for (double e : errors) sum += e;
+    return sum / static_cast<double>(errors.size()) * 1000.0;
 }
 
-double RunReport::syncMaxAbsMs() const {
+double RunReport::maxAbsMs(const std::vector<double>& errors) {
     double m = 0.0;
-    for (double e : errors_) m = std::max(m, std::fabs(e));
+    for (double e : errors) m = std::max(m, std::fabs(e));
     return m * 1000.0;
 }
+
+double RunReport::syncMeanMs() const { return meanMs(errors_); }
+
+double RunReport::syncMaxAbsMs() const { return maxAbsMs(errors_); }
 
 const char* RunReport::stateName(int state) {
     switch (static_cast<GameState>(state)) {
@@ -126,6 +129,14 @@ std::string RunReport::json(std::int64_t frames, double seconds) const {
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(placementHash_));
     j["placements"] = {{"notes", placements_}, {"hash", hash}};
     j["sync"] = {{"notes", errors_.size()}, {"meanMs", round3(syncMeanMs())}, {"maxAbsMs", round3(syncMaxAbsMs())}};
+    if (!errorsResumed_.empty())
+        j["syncResumed"] = {{"notes", errorsResumed_.size()},
+                            {"meanMs", round3(meanMs(errorsResumed_))},
+                            {"maxAbsMs", round3(maxAbsMs(errorsResumed_))}};
+    if (screen && screen->resultsOpened > 0)
+        j["results"] = {{"stars", screen->lastStars},       {"reward", screen->myReward},
+                        {"diamonds", screen->diamondsPaid}, {"bestBefore", screen->bestBefore},
+                        {"bestAfter", screen->bestAfter},   {"resumes", c ? c->resumesTaken : 0}};
     return j.dump();
 }
 

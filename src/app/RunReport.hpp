@@ -9,6 +9,7 @@
 
 #include "engine/Component.hpp"
 
+class GameController;
 class InGameController;
 class TileInfo;
 
@@ -17,6 +18,7 @@ namespace app {
 class RunReport : public engine::Component {
 public:
     InGameController* controller = nullptr;
+    GameController* screen = nullptr; // for the results
     int level = 0;
     std::string title;
     std::string mode; // "normal", "hard" or "expert"
@@ -27,6 +29,9 @@ public:
     const std::vector<double>& syncErrors() const { return errors_; } // seconds, one per crossed note
     double syncMeanMs() const;
     double syncMaxAbsMs() const;
+    const std::vector<double>& resumedSyncErrors() const { return errorsResumed_; }
+    static double meanMs(const std::vector<double>& errors);
+    static double maxAbsMs(const std::vector<double>& errors);
 
     // The whole report as one line of JSON.
     std::string json(std::int64_t frames, double seconds) const;
@@ -34,7 +39,9 @@ public:
     static const char* stateName(int state);
 
 private:
-    std::vector<double> errors_;
+    std::vector<double> errors_;        // before any resume
+    std::vector<double> errorsResumed_; // after a resume (the put-back notes are measured again)
+    int resumesSeen_ = 0;
     std::unordered_set<std::int64_t> crossed_; // chart samples of the notes already measured
     // Every note placement seen on the field, hashed in the order the notes were laid out: the
     // golden runs pin it, so a change to the placement rules cannot pass unseen.

@@ -4,6 +4,7 @@
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongDataModel.hpp"
 #include "engine/Scene.hpp"
+#include "screens/GameController.hpp"
 #include "services/Vibration.hpp"
 
 namespace app {
@@ -25,6 +26,8 @@ SongLaunch SongLaunch::start(engine::Scene& scene, std::shared_ptr<SongDataModel
     engine::Object& root = scene.instantiate(gameplayScreenTemplate(std::move(row), &launch.screen), nullptr,
                                              "GameplayScreen");
     if (!launch.screen.root) launch.screen.root = &root;
+    // Without a menu around it nobody taps the detail panel: the run starts by itself.
+    if (launch.screen.gameController) launch.screen.gameController->startAtOnce = true;
     if (launch.bot) launch.bot->controller = launch.screen.controller;
     return launch;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Starting a run of one catalogue song, the same way from the command line and from the title
-// card's picker: the run's difficulty is set, then the gameplay screen is made at the scene root.
+// Starting a run of one catalogue song on a play screen of its own, without the menu (for tests
+// and benchmarks): the run's difficulty is set, the gameplay screen is made at the scene root,
+// and the run starts without waiting for a tap on the detail panel. The game itself launches
+// songs through the menu (LevelSceneController).
 #include <memory>
 #include <optional>
 #include <string>

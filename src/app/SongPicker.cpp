@@ -14,8 +14,6 @@
 #include "engine/render/Text.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/UIImage.hpp"
-#include "gameplay/InGameController.hpp"
-#include "screens/GameController.hpp"
 
 using engine::Color;
 using engine::Key;
@@ -124,18 +122,18 @@ void SongPicker::buildView(engine::Object& canvas) {
 }
 
 void SongPicker::start() {
-    GameManagers gameManagers;
-    catalogue_.build(gameManagers);
-    // The card opens on the furthest song reached.
-    if (catalogue_.totalLevels > 0)
-        index_ = std::clamp(gameManagers.getCurrentLevel() - 1, 0, catalogue_.totalLevels - 1);
+    // The list opens on the furthest song reached.
+    if (catalogue && catalogue->totalLevels > 0)
+        index_ = std::clamp(catalogue->currentLevel - 1, 0, catalogue->totalLevels - 1);
     refresh();
 }
 
-std::shared_ptr<SongDataModel> SongPicker::selectedSong() const { return catalogue_.getLevelData(index_); }
+std::shared_ptr<SongDataModel> SongPicker::selectedSong() const {
+    return catalogue ? catalogue->getLevelData(index_) : nullptr;
+}
 
 void SongPicker::stepSong(int step) {
-    const int n = catalogue_.totalLevels;
+    const int n = catalogue ? catalogue->totalLevels : 0;
     if (n <= 0) return;
     index_ = ((index_ + step) % n + n) % n;
     songChangedAt_ = time().time;
@@ -149,60 +147,28 @@ void SongPicker::stepMode(int step) {
 
 bool SongPicker::play() {
     std::shared_ptr<SongDataModel> row = selectedSong();
-    if (!row || run_) return false;
+    if (!row) return false;
     if (!row->isUnlock()) {
         shakeAt_ = time().time;
         return false;
     }
-    engine::Log::info("play song " + std::to_string(row->level) + " " + row->name + " (" + SongLaunch::modeWord(mode_) +
-                      ")");
-    for (engine::Object* part : titleParts) part->setActive(false);
-    run_ = SongLaunch::start(scene(), std::move(row), mode_);
-    endedAt_ = -1.0;
-    if (run_->screen.gameController)
-        run_->screen.gameController->onRunEnded = [this](GameController::RunEnd) {
-            if (endedAt_ < 0) endedAt_ = time().time;
-        };
+    engine::Log::info("play song " + std::to_string(row->level) + " " + row->name + " (" + modeLabel(mode_) + ")");
+    if (onLaunch) onLaunch(std::move(row), mode_);
     return true;
 }
 
-void SongPicker::returnToTitle() {
-    if (!run_) return;
-    run_->finish(scene());
-    run_.reset();
-    for (engine::Object* part : titleParts) part->setActive(true);
-    refresh();
-}
-
-bool SongPicker::runEnded() const { return run_ && endedAt_ >= 0; }
-
 void SongPicker::update() {
-    if (run_) watchRun();
-    else pick();
+    pick();
     animate();
 }
 
 void SongPicker::pick() {
     const engine::Input& in = scene().input();
-    if (in.backKeyDown()) {
-        if (onQuit) onQuit();
-        else scene().input().requestQuit();
-        return;
-    }
     if (in.keyDown(Key::Left) || tapped(leftButton)) stepSong(-1);
     if (in.keyDown(Key::Right) || tapped(rightButton)) stepSong(+1);
     if (in.keyDown(Key::Up)) stepMode(-1);
     if (in.keyDown(Key::Down) || tapped(modeButton)) stepMode(+1);
     if (in.keyDown(Key::Enter) || in.keyDown(Key::Space) || tapped(playButton)) play();
-}
-
-void SongPicker::watchRun() {
-    if (!runEnded()) return;
-    if (time().time - endedAt_ < END_GRACE_SECONDS) return;
-    const engine::Input& in = scene().input();
-    bool tap = false;
-    for (const engine::Touch& t : in.touches()) tap = tap || t.phase == engine::TouchPhase::Began;
-    if (tap || in.keyDown(Key::Enter) || in.keyDown(Key::Space) || in.backKeyDown()) returnToTitle();
 }
 
 bool SongPicker::tapped(const engine::Object* button) const {
@@ -233,7 +199,6 @@ void SongPicker::refresh() {
 }
 
 void SongPicker::animate() {
-    if (run_) return;
     const double now = time().time;
     // "Tap to play" breathes; a locked song's label stays still.
     if (playText && lockMark && !lockMark->activeInHierarchy())

@@ -3,9 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/SongPicker.hpp"
-#include "app/TrailerPrefetcher.hpp"
-#include "content/DownloadHelper.hpp"
 #include "engine/Scene.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
@@ -73,9 +70,7 @@ constexpr float LANE_X[4] = {-1.65f, -0.55f, 0.55f, 1.65f};
 
 } // namespace
 
-void buildTitleCard(engine::Scene& scene, std::function<void()> quit) {
-    engine::Object& root = scene.createObject("TitleCard");
-
+engine::Object& buildTitleArt(engine::Object& root) {
     engine::Object& camObject = root.createChild("Camera");
     camObject.transform.localPosition = {0, 0, -10};
     auto& cam = camObject.add<engine::Camera>();
@@ -196,19 +191,7 @@ void buildTitleCard(engine::Scene& scene, std::function<void()> quit) {
     version.transform.localPosition = {0, 40, 0};
     version.add<engine::Text>(std::string("version ") + TAMBERLIT_VERSION, 34.0f, Color::rgb(0x8c80b8, 0.8f));
 
-    // Trailers come down in the background while the card is up, so previews are ready later.
-    engine::Object& prefetch = root.createChild("TrailerPrefetch");
-    prefetch.add<DownloadHelper>();
-    prefetch.add<TrailerPrefetcher>();
-
-    // The picker's widgets sit on the canvas, its logic on an object of its own that stays active
-    // while a song plays; the art is hidden then, the prefetch keeps going.
-    engine::Object& pickerObject = root.createChild("SongPicker");
-    auto& picker = pickerObject.add<SongPicker>();
-    picker.onQuit = std::move(quit);
-    picker.buildView(ui);
-    for (const auto& child : root.children())
-        if (child.get() != &prefetch && child.get() != &pickerObject) picker.titleParts.push_back(child.get());
+    return ui;
 }
 
 } // namespace app

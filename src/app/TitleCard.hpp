@@ -1,14 +1,13 @@
 #pragma once
-#include <functional>
-
 namespace engine {
-class Scene;
+class Object;
 }
 
 namespace app {
 
-// The title card shown when the game opens, with its song picker (SongPicker). `quit` is called
-// when the back key is pressed on the card; unset, the back key asks the input to quit.
-void buildTitleCard(engine::Scene& scene, std::function<void()> quit = {});
+// The title art of the level screen, under `root`: a night sky, the play field in miniature with
+// its four lanes and arrows, a star, three lives, and the game's name and version on a canvas.
+// Returns the canvas object, where the level screen's own controls go.
+engine::Object& buildTitleArt(engine::Object& root);
 
 } // namespace app

@@ -48,6 +48,16 @@ std::optional<ThreeModeInfo> GameManagers::receiveModeInfos(const std::string& e
     return ThreeModeInfo::fromJson(store().getString(PREF_MODE_INFO + evenId, ""));
 }
 
+bool GameManagers::keepDamagedModeInfos(const std::string& evenId) {
+    const std::string key = PREF_MODE_INFO + evenId;
+    const std::string text = store().getString(key, "");
+    if (text.empty() || ThreeModeInfo::fromJson(text)) return false;
+    const std::string aside = key + DAMAGED_SUFFIX;
+    if (!store().hasKey(aside)) store().setString(aside, text);
+    engine::Log::warn("the stored record " + key + " is unreadable; kept as " + aside);
+    return true;
+}
+
 float GameManagers::getTouchSensitiveValue() const {
     return store().getFloat(PREF_TOUCH_SENSITIVE, DEFAULT_TOUCH_SENSITIVE);
 }

@@ -49,6 +49,10 @@ public:
     void saveModeInfos(const std::string& evenId, const ThreeModeInfo& tmi);
     // None when nothing was ever saved for the song (or the stored text is unreadable).
     [[nodiscard]] std::optional<ThreeModeInfo> receiveModeInfos(const std::string& evenId) const;
+    // When the song's stored record is there but unreadable, copies it to the same key plus
+    // DAMAGED_SUFFIX (the first copy is kept) and logs it once; true when it did.
+    bool keepDamagedModeInfos(const std::string& evenId);
+    static constexpr const char* DAMAGED_SUFFIX = ".damaged";
 
     float getTouchSensitiveValue() const;
     void setTouchSensitiveValue(float val);

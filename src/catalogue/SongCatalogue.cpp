@@ -7,6 +7,9 @@ ThreeModeInfo SongCatalogue::getModeInfos(GameManagers& gameManagers, const std:
                                           LockMode normalMode, int cNormalModeUnlock, LockMode hardMode,
                                           int chardModeUnlock, LockMode expertMode, int cExpertModeUnlock) {
     if (auto stored = gameManagers.receiveModeInfos(eventId)) return *stored;
+    // An unreadable record is kept aside before a fresh one takes its key: its stars and best
+    // scores may still be recovered from it.
+    gameManagers.keepDamagedModeInfos(eventId);
     ThreeModeInfo created(normalMode, cNormalModeUnlock, hardMode, chardModeUnlock, expertMode, cExpertModeUnlock);
     gameManagers.saveModeInfos(eventId, created);
     return created;

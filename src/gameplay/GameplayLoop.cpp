@@ -35,7 +35,12 @@ void InGameController::start() {
     defaultSpeed = scaleDistance * CAMERA_SPEED_FACTOR;
     speed = defaultSpeed;
     startPos = {0.0f, 0.0f};
-    if (musicGameController) musicGameController->InGameController(this);
+    if (musicGameController) {
+        musicGameController->InGameController(this);
+        musicGameController->onLoadFailed = [this](const std::string& message) {
+            if (rootController) rootController->showLoadFailed(message);
+        };
+    }
     if (song) initSong(song, [this] { songDataInitSuccess(); });
     float halfWidth = 0.0f;
     if (auto* s = target->findInChildren<engine::Sprite>()) halfWidth = s->worldBounds().width * 0.5f;
@@ -69,8 +74,11 @@ void InGameController::updateDataFollowGameMode() {
     songData->pitch = rules.pitch;
     countNoteMissed = rules.startingMisses;
     scaleDistance = rules.scaleDistance;
-    if (GameManagers::gameMode != GameMode::NORMAL && rootController)
+    if (!rootController) return;
+    if (GameManagers::gameMode != GameMode::NORMAL)
         for (int pos = 0; pos < countNoteMissed; ++pos) rootController->updateHeartLivesVisible(pos);
+    // The lives counter shows the mode's lives from the start (2/3 in HARD), like the hearts.
+    rootController->updateTextNoteMissed();
 }
 
 void InGameController::songDataInitSuccess() {
@@ -92,6 +100,9 @@ void InGameController::reinitSong(std::shared_ptr<SongDataModel> data, Callback 
         resetForReinitSong();
         songDataInitSuccess();
         if (callback) callback();
+        // The reset zeroed the misses the mode counts from the start, and the screen's callback
+        // showed every heart: the mode is applied last, or HARD and EXPERT would play with three lives.
+        updateDataFollowGameMode();
     });
 }
 
@@ -99,6 +110,8 @@ void InGameController::resetRunAndField() {
     countNotePressed = 0;
     countNoteMissed = 0;
     score = 0;
+    perfectCount = badCount = totalPerfect = 0;
+    resumesTaken = 0;
     indexDirectionTutorial = 0;
     TracknotesReset();
     TracknotesMissedReset();
@@ -228,10 +241,6 @@ void InGameController::showGameOver() {
     if (rootController) rootController->showGameOverScreen();
     TracknotesReset();
     TracknotesMissedReset();
-}
-
-void InGameController::showCountDownView() {
-    if (!myCountDown) immediatelyShowGameOver();
 }
 
 void InGameController::checkLevelCompleted() {

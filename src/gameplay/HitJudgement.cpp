@@ -166,8 +166,9 @@ TileInfo* InGameController::FindObjHit(Vec2 targetPos) {
 
 void InGameController::onObjHit(TileInfo* ti) {
     const float t0 = savedCamPos->audioTime;
-    savedCamPos->cameraPos = tileCamera->transform().localPosition - Vec3{0.0f, 0.3f * speed * scaleDistance, 0.0f};
-    savedCamPos->audioTime = musicGameController->getAudioTime() + 0.1f;
+    savedCamPos->cameraPos =
+        tileCamera->transform().localPosition - Vec3{0.0f, REWIND_SECONDS * speed * scaleDistance, 0.0f};
+    savedCamPos->audioTime = musicGameController->getAudioTime() + ONE_HIT_LEAD_SECONDS;
     savedCamPos->tileSample = t0 > 1.0f ? ti->sample : 0.0f;
 }
 

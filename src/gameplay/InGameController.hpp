@@ -180,9 +180,26 @@ public:
     void setGameOverState();
     void immediatelyShowGameOver();
     void showGameOver();
-    // The resume countdown is not part of this screen yet: without a countdown view the run goes
-    // straight to the game-over screen.
+
+    // --- the resume offer (ResumeCountdown.cpp) ---
+    // Seconds after play resumes before a rewound song's music continues.
+    static constexpr float RESUME_MUSIC_DELAY = 0.4f;
+    // How far before the saved hit the camera goes back, seconds of travel per unit of spacing.
+    static constexpr float REWIND_SECONDS = 0.3f;
+    // The saved music time is this far after the hit, seconds.
+    static constexpr float ONE_HIT_LEAD_SECONDS = 0.1f;
+    // Offers the countdown (0.6 s after a loss); without a countdown view the run ends at once.
     void showCountDownView();
+    void showVideoAdsToResumeGame();
+    void continuePlaying();
+    void stopCountdown();
+    void animateCameraBack();
+    void resetLongNoteFirstPosition();
+    void addNoteMissedBack();
+    void resetTargetPosition();
+    void resumeMusic();
+    void resetOnResume();
+    int resumesTaken = 0; // resumed runs since the song was started, for the run report
 
     // --- note placement (NotePlacement.cpp) ---
     void CreateTilePrefabAndPushToPool(float pitchRatio);

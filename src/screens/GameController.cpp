@@ -2,43 +2,121 @@
 
 #include <string>
 
-#include "catalogue/GameManagers.hpp"
+#include "catalogue/SongDataModel.hpp"
+#include "engine/Input.hpp"
 #include "engine/Log.hpp"
 #include "engine/Object.hpp"
+#include "engine/Scene.hpp"
+#include "engine/audio/AudioSource.hpp"
 #include "engine/render/Text.hpp"
+#include "engine/tween/Tweens.hpp"
+#include "engine/ui/UIImage.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/MissRule.hpp"
+#include "screens/MenuTarget.hpp"
 #include "timeline/MusicGameController.hpp"
 
 void GameController::start() {
-    if (!inGameController) inGameController = object().findInChildren<InGameController>();
-    if (inGameController) inGameController->touchSensitive = GameManagers().getTouchSensitiveValue();
-    if (banner) banner->object().setActive(false);
+    intervalPlayMeteor = 20.0f;
+    for (engine::Object* o = object().parent(); o && !levelManagers; o = o->parent())
+        for (auto& c : o->components())
+            if (auto* menu = dynamic_cast<MenuTarget*>(c.get())) {
+                levelManagers = menu;
+                break;
+            }
+    if (bestScoreText) oldPosBestScoreGO = bestScoreText->object().transform.localPosition;
+    if (inGameController) inGameController->touchSensitive = gameManagers.getTouchSensitiveValue();
+    if (startAtOnce) invoke(&GameController::hideLevelDetail, 0.0f);
+}
+
+void GameController::setLevelData(std::shared_ptr<SongDataModel> data) {
+    if (blackScreen && !blackScreen->object().activeSelf()) blackScreen->object().setActive(true);
+    if (decorWaitScreen && !decorWaitScreen->activeSelf()) decorWaitScreen->setActive(true);
+    levelData = std::move(data);
+    if (!levelData) return;
+    if (songTitleText) songTitleText->text = levelData->name;
+    if (songTitleGO) songTitleGO->text = levelData->name;
+    if (songSpeedText) {
+        const auto& playing = levelData->threeModeInfo.playingMode;
+        const int best = playing ? playing->bestScore : 0;
+        if (best == 0) {
+            static constexpr const char* MODE_NAMES[] = {"NORMAL", "HARD", "EXPERT"};
+            songSpeedText->text =
+                std::string("DIFFICULTY: ") + MODE_NAMES[static_cast<int>(levelData->threeModeInfo.currentMode)];
+        } else {
+            songSpeedText->text = "BEST SCORE: " + std::to_string(best);
+        }
+    }
+    // The tutorial's first note comes seconds after the start: a hint says what to do meanwhile.
+    if (tutorialHint) tutorialHint->setActive(false);
+}
+
+void GameController::reinitGameComponent(std::shared_ptr<SongDataModel> data, Callback callback) {
+    setLevelData(data);
+    resultsPaid_ = false;
+    if (!inGameController) return;
+    inGameController->reinitSong(std::move(data), [this, callback = std::move(callback)] {
+        showLevelDetail();
+        resetProgressBar();
+        resetStarLives();
+        if (callback) callback();
+    });
 }
 
 void GameController::update() {
+    // The back key during a run opens the pause panel (the sensitivity panel), and closes it again.
+    if (scene().input().backKeyDown() && !isGameOverScreenShow()) {
+        if (isTouchSensitiveShown())
+            closeTouchSensitive();
+        else
+            openTouchSensitive();
+    }
     // The hit counter follows the run; the text changes only when the count does.
-    if (inGameController && inGameController->countNotePressed != shownPressed_) {
-        shownPressed_ = inGameController->countNotePressed;
+    if (inGameController && inGameController->score != shownPressed_) {
+        shownPressed_ = inGameController->score;
         updateTextNotePressed();
     }
-    if (!startAtOnce || runStarted_ || !inGameController) return;
-    if (inGameController->isSongReady() && inGameController->flagGameState == GameState::PREPARE) {
-        runStarted_ = true;
-        // Started from the scheduler step, after this frame's updates: the camera's first move and
-        // the music's one-second delayed start then count from the same frame.
-        invoke(&GameController::beginRun, 0.0f);
+    if (tutorialHint && inGameController) {
+        // Shown while the tutorial plays and no note has reached the crosshair yet.
+        const bool waiting = levelData && levelData->isTutorial() &&
+                             inGameController->flagGameState == GameState::ISPLAYING && inGameController->score == 0 &&
+                             musicGameController && musicGameController->getAudioTime() < 7.5f;
+        if (tutorialHint->activeSelf() != waiting) tutorialHint->setActive(waiting);
+    }
+    updateProgressAndMeteor();
+}
+
+void GameController::updateProgressAndMeteor() {
+    const float now = static_cast<float>(time().time);
+    if (now - lastTimeUpdatePb > intervalUpdatePb && inGameController && !inGameController->isGameOver()) {
+        lastTimeUpdatePb = now;
+        const float played = musicGameController ? musicGameController->getPercentagePlaying() : 0.0f;
+        // The bar only grows during a run: a fraction that drops (a rewind) never shrinks it.
+        if (progressBar && played > progressBar->fillAmount()) progressBar->setFillAmount(played);
+        return;
+    }
+    if (now - lastTimeUpdateMeteor > intervalPlayMeteor) {
+        lastTimeUpdateMeteor = now;
+        // Drawn from its own source: the engine's generator places the notes, and a meteor must
+        // not move them.
+        meteorRng_ = meteorRng_ * 6364136223846793005ull + 1442695040888963407ull;
+        intervalPlayMeteor = static_cast<float>(20 + static_cast<int>((meteorRng_ >> 33) % 10));
+        if (meteorFlight) {
+            if (decorMeteor) decorMeteor->setActive(true);
+            meteorFlight->restart();
+        }
     }
 }
 
-void GameController::beginRun() {
-    if (inGameController) inGameController->startGame();
+int GameController::playerNoteTotal() const {
+    return musicGameController ? musicGameController->playerNoteCount() : 0;
 }
 
 void GameController::updateTextNotePressed() {
     if (!statNotePressed || !inGameController) return;
-    const int total = inGameController->musicGameController ? inGameController->musicGameController->totalNoteCount : 0;
-    statNotePressed->text = std::to_string(inGameController->countNotePressed) + "/" + std::to_string(total);
+    // Player notes only: every hit of one scores SCORE_PER_HIT.
+    const int hits = inGameController->score / InGameController::SCORE_PER_HIT;
+    statNotePressed->text = std::to_string(hits) + "/" + std::to_string(playerNoteTotal());
 }
 
 void GameController::updateTextNoteMissed() {
@@ -62,24 +140,18 @@ void GameController::resetStarLives() {
         if (heart) heart->setActive(true);
 }
 
-bool GameController::isVibrate() const { return GameManagers().isVibrateOn(); }
-
-void GameController::showBanner(const char* text) {
-    if (!banner) return;
-    banner->text = text;
-    banner->object().setActive(true);
+void GameController::resetProgressBar() {
+    if (progressBar) progressBar->setFillAmount(0.0f);
 }
 
-void GameController::showGameOverScreen() {
-    gameOverShown_ = true;
-    engine::Log::info("game over");
-    showBanner(GAME_OVER_TEXT);
-    if (onRunEnded) onRunEnded(RunEnd::Lost);
+void GameController::maximizeProgressBar() {
+    if (progressBar) progressBar->setFillAmount(1.0f);
 }
 
-void GameController::animateOpenDecorsLevelComplete() {
-    levelCompleteShown_ = true;
-    engine::Log::info("level completed");
-    showBanner(LEVEL_COMPLETE_TEXT);
-    if (onRunEnded) onRunEnded(RunEnd::Completed);
+bool GameController::isVibrate() const { return gameManagers.isVibrateOn(); }
+
+void GameController::playSound(engine::AudioSource* source) {
+    if (!source) return;
+    source->stop();
+    source->play();
 }

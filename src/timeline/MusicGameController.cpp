@@ -1,5 +1,6 @@
 #include "timeline/MusicGameController.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "catalogue/SongDataModel.hpp"
@@ -12,6 +13,7 @@
 #include "engine/audio/AudioSource.hpp"
 #include "engine/timeline/MusicPlayer.hpp"
 #include "engine/timeline/TimelineService.hpp"
+#include "timeline/NotePayload.hpp"
 #include "timeline/NotePlacementTarget.hpp"
 
 using engine::Log;
@@ -48,6 +50,7 @@ engine::Routine MusicGameController::loadSequence(SongDataModel songInfo, Callba
     if (!chart) {
         // Nothing to play: no chart is installed and the caller is not called back.
         Log::warn("song " + songInfo.name + " has no chart; loading stopped");
+        if (onLoadFailed) onLoadFailed("The song " + songInfo.name + " could not be loaded.");
         co_return;
     }
     // This controller owns what it loads: it keeps the chart itself rather than asking the timeline,
@@ -146,6 +149,14 @@ void MusicGameController::computeTotalNoteCount(int startIdx, float sampleAtStar
     }
 }
 
+int MusicGameController::playerNoteCount() const {
+    int n = 0;
+    const int end = std::min(defaultEventIdx + totalNoteCount, static_cast<int>(events.size()));
+    for (int i = defaultEventIdx; i < end; ++i)
+        if (isPlayerNote(events[static_cast<std::size_t>(i)].intPayload())) ++n;
+    return n;
+}
+
 int MusicGameController::SampleRate() const { return playingChart ? playingChart->sampleRate() : 0; }
 
 int MusicGameController::DelayedSampleTime() const {
@@ -156,6 +167,10 @@ int MusicGameController::DelayedSampleTime() const {
 }
 
 float MusicGameController::getAudioTime() const { return audioCom ? audioCom->time() : 0.0f; }
+
+void MusicGameController::setAudioTime(float seconds) {
+    if (audioCom) audioCom->setTime(seconds);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Spawning

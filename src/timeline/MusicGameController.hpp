@@ -47,6 +47,8 @@ public:
     float endTime = 0.0f;   // seconds of audio; section end, 0 = end of clip
     int totalNoteCount = 0; // events in the section
     NotePlacementTarget* inGameController = nullptr;
+    // Told why, when a song's chart or audio cannot be loaded (nothing will play then).
+    std::function<void(const std::string&)> onLoadFailed;
     bool isVolumeFadingOut = false;
     float currVolume = -1.0f; // volume saved by SetMinVolumeIfNeeded; -1 = nothing saved
 
@@ -67,9 +69,13 @@ public:
     void setLeadInTime(float start, float end);
     void computeTotalNoteCount(int startIdx, float sampleAtStartTime, float start, float end);
     int getTotalNote() const { return totalNoteCount; }
+    // The player's notes among the section's events (the rest are the opponent's).
+    int playerNoteCount() const;
     int SampleRate() const;
     int DelayedSampleTime() const;
     float getAudioTime() const;
+    // Puts the music at `seconds` of its clip (takes effect at the next play when paused).
+    void setAudioTime(float seconds);
     void CheckSpawnNext();
     void CheckSpawnNext(float noteSpeed);
     void ComputeFutureNote(float noteSpeed, float delaySample);

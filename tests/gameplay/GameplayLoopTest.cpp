@@ -4,6 +4,7 @@
 
 #include "app/SongLaunch.hpp"
 #include "engine/render/Text.hpp"
+#include "gameplay/CountdownView.hpp"
 #include "gameplay/GameplayTestSupport.hpp"
 
 using gameplaytest::Screen;
@@ -69,9 +70,21 @@ TEST_P(PerMode, GameOverAtTheModesMiss) {
     EXPECT_NEAR(c.tileCamera->transform().localPosition.y, camY - 13.0f * 0.25f, 0.3f);
     s.seconds(0.1f);
     EXPECT_EQ(c.flagGameState, GameState::GAMEOVER);
-    s.seconds(0.4f); // without a countdown view the game-over screen follows at once
+    // The resume offer counts 4, 3, 2, 1 from 0.6 s after the loss, then the results open.
+    ASSERT_NE(c.myCountDown, nullptr);
+    const engine::Text& count = *c.myCountDown->lbCountdown;
+    s.seconds(0.3f); // 0.65 s
+    EXPECT_TRUE(c.myCountDown->object().activeInHierarchy());
+    EXPECT_EQ(count.text, "4");
+    for (const char* shown : {"3", "2", "1"}) {
+        s.seconds(1.0f);
+        EXPECT_EQ(count.text, shown);
+        EXPECT_FALSE(s.gc->isGameOverScreenShow());
+    }
+    s.seconds(1.0f); // 4.65 s
+    EXPECT_FALSE(c.myCountDown->object().activeInHierarchy());
+    EXPECT_EQ(count.text, "4") << "the label is ready for the next offer";
     EXPECT_TRUE(s.gc->isGameOverScreenShow());
-    EXPECT_EQ(s.gc->banner->text, GameController::GAME_OVER_TEXT);
     EXPECT_TRUE(c.trackedNotes.empty());
     EXPECT_EQ(c.tilesPool.size(), 30u);
 }
@@ -104,7 +117,8 @@ TEST_F(WithContent, LevelCompletesOnceTheFieldIsEmptyAndTheMusicHasEnded) {
     EXPECT_FALSE(s.gc->isLevelCompleteShown());
     s.seconds(0.1f);
     EXPECT_TRUE(s.gc->isLevelCompleteShown());
-    EXPECT_EQ(s.gc->banner->text, GameController::LEVEL_COMPLETE_TEXT);
+    EXPECT_EQ(s.gc->levelCompleteTitle->text, "Tutorial");
+    EXPECT_EQ(s.gc->computeStarGot(), 3) << "a song played to its end fills the bar";
 }
 
 TEST_F(WithContent, OneNoteLeavesTheViewPerFrame) {

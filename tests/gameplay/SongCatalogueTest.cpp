@@ -82,4 +82,24 @@ TEST_F(Catalogue, StoredRecordWinsWhole) {
     EXPECT_FALSE(row.unlock);
 }
 
+TEST_F(Catalogue, AnUnreadableRecordIsKeptAsideBeforeAFreshOneReplacesIt) {
+    const std::string key = std::string(GameManagers::PREF_MODE_INFO) + "WimbrelInstTrack";
+    const std::string damaged = "{\"normal\":{\"starGet\":3,\"bestSc";
+    engine::PreferenceStore::instance().setString(key, damaged);
+    {
+        engine::LogCapture log;
+        SongCatalogue cat;
+        cat.build(gm);
+        EXPECT_EQ(log.count("is unreadable; kept as " + key + GameManagers::DAMAGED_SUFFIX), 1);
+        EXPECT_TRUE(gm.receiveModeInfos("WimbrelInstTrack")) << "a fresh record takes the key";
+    }
+    EXPECT_EQ(engine::PreferenceStore::instance().getString(key + GameManagers::DAMAGED_SUFFIX), damaged);
+    // A second start finds a readable record and leaves the copy as it is.
+    engine::LogCapture log;
+    SongCatalogue again;
+    again.build(gm);
+    EXPECT_EQ(log.count("is unreadable"), 0);
+    EXPECT_EQ(engine::PreferenceStore::instance().getString(key + GameManagers::DAMAGED_SUFFIX), damaged);
+}
+
 } // namespace

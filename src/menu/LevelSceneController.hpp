@@ -1,0 +1,181 @@
+#pragma once
+// The controller of the game's one scene: the catalogue and every screen of the menu (the level
+// screen with its song list and header, the settings screen, the loading screen, and the gameplay
+// area that holds the play screen while a song is played), launching a song into a new play
+// screen and tearing it down again, the menu's sounds, interstitials between songs, the rewarded
+// videos and what they pay, and quitting on the back key. Definitions by duty: MenuScene.cpp
+// (scene start, screens, header, sounds, back key), SongLaunching.cpp (modes, download, play
+// screen, loading screen, next song) and RewardedVideos.cpp (the video flows and payouts).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/GameManagers.hpp"
+#include "catalogue/SongCatalogue.hpp"
+#include "engine/Component.hpp"
+#include "engine/Object.hpp"
+#include "menu/RewardType.hpp"
+#include "screens/MenuTarget.hpp"
+
+namespace engine {
+class AudioSource;
+class Text;
+class UIImage;
+} // namespace engine
+
+class AdsHelper;
+class DownloadHelper;
+class GameController;
+struct SongDataModel;
+
+class LevelSceneController : public engine::Component, public MenuTarget {
+public:
+    using Callback = std::function<void()>;
+
+    static constexpr int MUSIC_NOTE_REWARD = 500;  // a currency video's notes
+    static constexpr int DIAMOND_REWARD = 15;      // a currency video's diamonds
+    static constexpr const char* DOWNLOAD_FAILED_TEXT = "Download failed. Please check your internet connection.";
+    // Seconds after the request at which the video flow looks for a loaded video, and gives up.
+    static constexpr int VIDEO_LOOKS = 4;          // at 0, 1, 3 and 6 s
+    // Seconds a resume video's payout may come after its closing and still resume the run.
+    static constexpr float LATE_REWARD_SECONDS = 1.0f;
+
+    // --- screens and parts (scene references, wired by the scene's template) ---
+    engine::Object* levelScreen = nullptr;
+    engine::Object* gamePlayScreen = nullptr;
+    engine::Object* loadingScreen = nullptr;
+    engine::Object* settingScreen = nullptr;
+    engine::Object* levelList = nullptr;
+    engine::Object* iconSetting = nullptr;
+    engine::Object* iconCloseSetting = nullptr;
+    engine::Template gameplayPrefab;
+    engine::Object* changelogDlg = nullptr;
+    engine::Object* bgLoading = nullptr;
+    engine::Object* retryDownloadBtn = nullptr;
+    engine::Text* levelText = nullptr;
+    engine::Text* loadingStatusText = nullptr;
+    engine::Text* progressText = nullptr;
+    engine::Text* totalNoteText = nullptr;
+    engine::Text* totalDiamondText = nullptr;
+    engine::UIImage* progressbar = nullptr;
+    // Sounds.
+    engine::AudioSource* audioClick = nullptr;
+    engine::AudioSource* audioBg = nullptr;
+    engine::AudioSource* audioCoinDrop = nullptr;
+    engine::AudioSource* audioSourceTrailer = nullptr;
+    engine::AudioSource* asConfirmMenu = nullptr;
+
+    // --- collaborators ---
+    GameManagers gameManagers;
+    DownloadHelper* downloadHelper = nullptr;      // on this object
+    std::unique_ptr<AdsHelper> adsHelper;          // made at scene start
+
+    // --- state ---
+    SongCatalogue catalogue;                       // the rows (levels), built at scene start
+    int currentLevel = 1;
+    int totalLevels = 0;
+    engine::Object* gameplayObj = nullptr;         // the live play screen
+    std::shared_ptr<SongDataModel> selectedSong;
+    int totalNotes = 0;
+    int totalDiamonds = 0;
+    int indexPLayingTrailer = -1;
+
+    // --- rewarded videos ---
+    bool isVideoAdsLoaded = false;
+    int scoreReward = 0;
+    engine::Object* circleError = nullptr;         // the video dialog's spinner
+    engine::Object* dialogLoading = nullptr;       // the video dialog
+    engine::Object* msg = nullptr;                 // its "no video" message
+    Callback callbackUnlockSong;
+    RewardType rewardType = RewardType::MUSIC_NOTE;
+    bool isGetRewarded = false;
+
+    // Told when a play screen is made (its root object), so a launcher can attach to it.
+    std::function<void(engine::Object&)> onPlayScreenCreated;
+
+    LevelSceneController();
+    ~LevelSceneController() override;
+
+    void start() override;
+    void update() override;
+    void onDestroy() override;
+
+    // --- scene, header and sounds (MenuScene.cpp) ---
+    const std::vector<std::shared_ptr<SongDataModel>>& levels() const { return catalogue.levels; }
+    void updateTextTotalDiamondAndNote();
+    void updateDiamondAndNoteAndSave(int note, int diamond) override;
+    void openSettingScreen();
+    void openLevelList();
+    void setCloseButtonVisible(bool isCloseVisible);
+    std::shared_ptr<SongDataModel> getLevelData(int idx);
+    void setCurrentLevel(int level);
+    void playClickSound() override;
+    void playCoinSound();
+    void cPlayCoinSound();
+    void playSoundConfirm();
+    void fadeOutBgMusic();
+    void FadeOut(engine::AudioSource* source, float fadeTime, Callback callback);
+    void showAds() override;
+    void showAds(Callback callback);
+    void reloadAds() override;
+    void showChangelogDlg();
+    void hideChangelogDlg();
+    bool isLevelScreenShown() const;
+
+    // --- launching a song (SongLaunching.cpp) ---
+    void modeNormal(std::shared_ptr<SongDataModel> s);
+    void modeHard();
+    void modeExpert();
+    void OpenGameplayScreen();
+    void download(std::shared_ptr<SongDataModel> song);
+    void initializedGameplayPrefab(std::shared_ptr<SongDataModel> songData);
+    void redownloadData();
+    void showLoadingScreen();
+    void showLoadingScreen(Callback callback);
+    void initStartScreen(int level);
+    void resetLoadingText(bool shouldStartAnimation);
+    void notifyProgress(float progress);
+    void showRetryButton(bool failed);
+    void hideRetryButton();
+    void hideLoadingScreen();
+    void backToPreviousScreen();
+    void OpenLevelScreen() override;
+    void setActiveLevelScreen();
+    void removeGameObj();
+    void playNextSong() override;
+    // The live play screen's controller, or nullptr.
+    GameController* playScreen() const;
+    // The percentage shown for a download progress of 0..1: the nearest whole number, an exact
+    // half to the even neighbour.
+    static int percentOf(float progress);
+
+    // --- rewarded videos (RewardedVideos.cpp) ---
+    void requestMusicNoteByViewingVideoAds();
+    void requestDiamondByViewingVideoAds();
+    void watchVideoToUnlockSong();
+    void watchVideoToDoubleReward(int scoreBeRewarded) override;
+    void watchVideoToResumeGame() override;
+    bool videoAdsLoaded() const override { return isVideoAdsLoaded; }
+    void handleVideoAds();
+    void hideLoadingAndDialogErrorContent();
+    void onVideoAdsLoaded();
+    void onVideoAdsClosed();
+    void onVideoAdRewarded();
+    void resumeGame();
+    void showVideoAds();
+    bool isRewardVideoLoaded() const;
+    // The song-unlock payout (the difficulty dialog and the song list's unlocking build on it).
+    void doUnlockSong();
+
+private:
+    engine::Routine showCircleErrorIfCannotShowAds();
+    engine::Routine ieRewardResumeGame();
+    engine::Routine iecloseCountdownWithoutResume();
+    engine::Routine playCoinSoundNextFrame();
+    engine::Routine fadeSequence(engine::AudioSource* source, float fadeTime, Callback callback);
+    void launchSelected(GameMode mode);
+    void playSound(engine::AudioSource* source);
+
+    bool noVideoShown_ = false; // the video dialog shows its "no video" message
+};
