@@ -178,7 +178,8 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     menu.levelList = &list;
     buildSettingsPlaceholder(canvas, menu);
 
-    Object& pickerObject = root.createChild("SongPicker");
+    // Under the level screen: the picker takes keys only while the list is shown.
+    Object& pickerObject = levelScreen.createChild("SongPicker");
     auto& picker = pickerObject.add<SongPicker>();
     picker.catalogue = &menu.catalogue;
     picker.buildView(list);

@@ -3,8 +3,8 @@
 //   LevelScene [LevelSceneController, DownloadHelper]
 //     LevelScreen     the title art (TitleCard.hpp) with, on its canvas, the header (music-note
 //                     and diamond totals, settings and close icons), the song list (today's song
-//                     picker) and the settings screen in the list's place
-//     SongPicker      the picker's logic
+//                     picker) and the settings screen in the list's place; SongPicker holds
+//                     the picker's logic
 //     GamePlayScreen  holds the play screen (GameplayScreen.hpp) while a song is played
 //     LoadingScreen   download progress, the failure text, retry and back (canvas order 10)
 //     VideoDialog     waiting for a rewarded video: spinner, "no video" message, close (order 20)

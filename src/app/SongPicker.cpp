@@ -12,6 +12,7 @@
 #include "engine/Object.hpp"
 #include "engine/Scene.hpp"
 #include "engine/render/Text.hpp"
+#include "engine/ui/Button.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/UIImage.hpp"
 
@@ -119,6 +120,13 @@ void SongPicker::buildView(engine::Object& canvas) {
     body.shape.cornerRadius = 6.0f;
     image(*lockMark, "Keyhole", ShapeKind::Circle, {0, -7}, {9, 9}, Color::rgb(0x0c0a1c));
     lockMark->setActive(false);
+
+    // Taps through the engine's buttons: only the topmost control under a finger takes it, so a
+    // dialog over the list keeps its taps.
+    leftButton->add<engine::Button>([this] { stepSong(-1); });
+    rightButton->add<engine::Button>([this] { stepSong(+1); });
+    modeButton->add<engine::Button>([this] { stepMode(+1); });
+    playButton->add<engine::Button>([this] { play(); });
 }
 
 void SongPicker::start() {
@@ -164,20 +172,11 @@ void SongPicker::update() {
 
 void SongPicker::pick() {
     const engine::Input& in = scene().input();
-    if (in.keyDown(Key::Left) || tapped(leftButton)) stepSong(-1);
-    if (in.keyDown(Key::Right) || tapped(rightButton)) stepSong(+1);
+    if (in.keyDown(Key::Left)) stepSong(-1);
+    if (in.keyDown(Key::Right)) stepSong(+1);
     if (in.keyDown(Key::Up)) stepMode(-1);
-    if (in.keyDown(Key::Down) || tapped(modeButton)) stepMode(+1);
-    if (in.keyDown(Key::Enter) || in.keyDown(Key::Space) || tapped(playButton)) play();
-}
-
-bool SongPicker::tapped(const engine::Object* button) const {
-    if (!button) return false;
-    const auto* rt = button->get<engine::RectTransform>();
-    if (!rt) return false;
-    for (const engine::Touch& t : scene().input().touches())
-        if (t.phase == engine::TouchPhase::Began && rt->containsScreenPoint(t.position)) return true;
-    return false;
+    if (in.keyDown(Key::Down)) stepMode(+1);
+    if (in.keyDown(Key::Enter) || in.keyDown(Key::Space)) play();
 }
 
 void SongPicker::refresh() {

@@ -57,7 +57,6 @@ private:
     void pick();
     void refresh();
     void animate();
-    bool tapped(const engine::Object* button) const;
 
     int index_ = 0;
     GameMode mode_ = GameMode::NORMAL;

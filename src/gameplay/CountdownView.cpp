@@ -30,6 +30,8 @@ void CountdownView::DoCountDown(float from, float timePerStep, OnComplete onComp
     StopCountdown();
     currentCountdown = from;
     object().setActive(true);
+    // Every count shows the offer itself, whatever layout the last one was left in.
+    toggleView(false);
     if (character) character->setAnimation(CHARACTER_TRACK, DEFEAT_ANIMATION, false);
     if (lbCountdown && !lbCountdown->object().activeSelf()) lbCountdown->object().setActive(true);
     showNumber(from);
@@ -79,7 +81,6 @@ void CountdownView::restart() {
 
 void CountdownView::resumeCount() {
     StopCountdown();
-    toggleView(false);
     if (savedCallbackOnComplete) DoCountDown(currentCountdown > 0.0f ? currentCountdown : duration, 1.0f, savedCallbackOnComplete);
 }
 

@@ -97,7 +97,7 @@ void TileInfo::setPosition(int randX, float newY, int notePayload, int direction
 
 void TileInfo::setupLongNote(float scaleY) {
     engine::Animator* effect = longTilesEffect[static_cast<std::size_t>(randomX)];
-    const bool visible = payload != 0 && payload != -1;
+    const bool visible = isPlayerNote();
     if (effect) effect->object().setActive(visible);
     if (longTail) longTail->object().setActive(visible);
     hasLongNote = true;

@@ -35,7 +35,9 @@ void LevelSceneController::onDestroy() { adsHelper.reset(); }
 void LevelSceneController::update() {
     // The back key quits from the level screen only (also with a loading screen over it); on the
     // play screen it pauses the run instead.
-    if (scene().input().backKeyDown() && isLevelScreenShown()) scene().input().requestQuit();
+    // The back key closes an ad on screen and does nothing else then.
+    if (scene().input().backKeyDown() && isLevelScreenShown() && !AdsProvider::of(scene()).isShowingAd())
+        scene().input().requestQuit();
     // The menu's music loops while the level screen is up and rests while a song plays.
     if (audioBg && audioBg->clip()) {
         const bool wanted = isLevelScreenShown() && !gameplayObj;

@@ -14,6 +14,7 @@
 #include "gameplay/InGameController.hpp"
 #include "gameplay/MissRule.hpp"
 #include "screens/MenuTarget.hpp"
+#include "services/AdsProvider.hpp"
 #include "timeline/MusicGameController.hpp"
 
 void GameController::start() {
@@ -65,7 +66,7 @@ void GameController::reinitGameComponent(std::shared_ptr<SongDataModel> data, Ca
 
 void GameController::update() {
     // The back key during a run opens the pause panel (the sensitivity panel), and closes it again.
-    if (scene().input().backKeyDown() && !isGameOverScreenShow()) {
+    if (scene().input().backKeyDown() && !isGameOverScreenShow() && !AdsProvider::of(scene()).isShowingAd()) {
         if (isTouchSensitiveShown())
             closeTouchSensitive();
         else

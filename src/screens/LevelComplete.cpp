@@ -54,7 +54,7 @@ void GameController::openResults(RunEnd end) {
     if (levelData && levelData->threeModeInfo.playingMode && levelData->threeModeInfo.playingMode->starGet < got) {
         levelData->updateNumberStar(gameManagers, got);
         levelData->computeStarReach();
-    }
+        }
     startRoutine(animateStars(got));
     diamondsPaid = 0;
     if (got == 3) {

@@ -8,6 +8,7 @@
 #include "engine/Scene.hpp"
 #include "engine/render/Text.hpp"
 #include "engine/ui/Canvas.hpp"
+#include "engine/ui/Button.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/UIImage.hpp"
 
@@ -58,6 +59,8 @@ void AdCard::build(Kind kind, bool testAd) {
     engine::Object& backdropObject = root_->createChild("Backdrop");
     backdropObject.add<engine::RectTransform>().stretch();
     auto& backdrop = backdropObject.add<engine::UIImage>(Color::rgb(0x07071a));
+    // Taps on the card never reach the game's controls under it.
+    backdropObject.add<engine::Button>();
     backdrop.gradient = true;
     backdrop.gradientTop = Color::rgb(0x2b1452);
 

@@ -1,0 +1,372 @@
+// Whole sessions through the real screens, headless: launching from the menu, the detail panel
+// and countdown, results with their rewards and saved progress, retry, the next song, home, the
+// back key, and the resume offer with its rewarded video.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/SessionHarness.hpp"
+#include "app/RunReport.hpp"
+#include "app/SongPicker.hpp"
+#include "engine/Input.hpp"
+#include "engine/Log.hpp"
+#include "engine/render/Camera.hpp"
+#include "gameplay/TileInfo.hpp"
+#include "timeline/MusicGameController.hpp"
+
+namespace {
+
+using sessiontest::Session;
+
+class MenuSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!sessiontest::haveResources()) GTEST_SKIP() << "build the tamberlit_resources target first";
+    }
+};
+
+// The stored record of a song after one completed NORMAL run with `score`.
+std::string normalRecordAfter(int score) {
+    const std::string done = R"({"mode":0,"starGet":3,"conditionUnlock":0,"isUnlock":false,"bestScore":)" +
+                             std::to_string(score) + "}";
+    const std::string fresh = R"({"mode":0,"starGet":0,"conditionUnlock":0,"isUnlock":false,"bestScore":0})";
+    return R"({"normal":)" + done + R"(,"hard":)" + fresh + R"(,"expert":)" + fresh +
+           R"(,"isUnlock":false,"playingMode":)" + done + R"(,"currentMode":0})";
+}
+
+TEST_F(MenuSession, TheGameOpensOnTheLevelScreenAndLaunchesFromTheList) {
+    Session s;
+    EXPECT_TRUE(s.menu->levelScreen->activeInHierarchy());
+    EXPECT_FALSE(s.menu->gamePlayScreen->activeInHierarchy());
+    EXPECT_EQ(s.textOf("LevelScene/LevelScreen/Canvas/Header/Notes/Amount"), "0");
+    EXPECT_EQ(s.textOf("LevelScene/LevelScreen/Canvas/Header/Diamonds/Amount"), "20");
+    // Song 3 in HARD from the picker: two steps right, one mode down, play.
+    for (int i = 0; i < 2; ++i) s.tap(*s.menuScene.picker->rightButton);
+    s.tap(*s.menuScene.picker->modeButton);
+    s.tap(*s.menuScene.picker->playButton);
+    ASSERT_NE(s.gc, nullptr);
+    s.frame(); // the play screen starts
+    EXPECT_FALSE(s.menu->levelScreen->activeInHierarchy());
+    EXPECT_TRUE(s.menu->gamePlayScreen->activeInHierarchy());
+    EXPECT_EQ(s.menu->selectedSong->level, 3);
+    EXPECT_EQ(GameManagers::gameMode, GameMode::HARD);
+    EXPECT_EQ(s.gc->songTitleText->text, "Grustova");
+    EXPECT_EQ(s.gc->songSpeedText->text, "DIFFICULTY: HARD");
+    // HARD counts one miss from the start: two hearts and the counter say so before play.
+    EXPECT_EQ(s.gc->statNoteMissed->text, "2/3");
+    EXPECT_FALSE(s.gc->starLives[2]->activeSelf());
+    // The run waits for the player: no tap, no start.
+    s.seconds(5.0f);
+    EXPECT_EQ(s.c->flagGameState, GameState::PREPARE);
+    s.tap(*s.gc->decorWaitScreen);
+    EXPECT_FALSE(s.gc->decorWaitScreen->activeSelf());
+    s.seconds(2.0f);
+    EXPECT_EQ(s.c->flagGameState, GameState::PREPARE) << "the countdown takes 2.1 s";
+    s.seconds(0.2f);
+    EXPECT_EQ(s.c->flagGameState, GameState::ISPLAYING);
+    s.seconds(0.2f);
+    EXPECT_FALSE(s.gc->blackScreen->object().activeSelf()) << "the overlay fades out as play starts";
+}
+
+TEST_F(MenuSession, ACompletedRunPaysSavesAndLeadsOnToRetryNextSongAndHome) {
+    Session s;
+    s.launch(2, GameMode::NORMAL);
+    s.bot->enabled = true;
+    ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 120.0f));
+    const int score = s.c->score;
+    EXPECT_EQ(score, 350 * s.c->musicGameController->playerNoteCount());
+    EXPECT_EQ(s.gc->textReward->text, "+500");
+    EXPECT_EQ(s.gc->bestScoreText->text, "BEST: 0");
+    EXPECT_EQ(s.gc->scoreText->text, std::to_string(score));
+    // Stars land 1.0, 1.4 and 1.8 s after the results open.
+    s.seconds(1.1f);
+    EXPECT_GT(s.gc->stars[0]->transform.localScale.x, 0.0f);
+    EXPECT_EQ(s.gc->stars[2]->transform.localScale.x, 0.0f);
+    s.seconds(1.2f);
+    EXPECT_FLOAT_EQ(s.gc->stars[1]->transform.localScale.x, 1.0f);
+    EXPECT_FLOAT_EQ(s.gc->stars[2]->transform.localScale.x, 0.8f);
+    EXPECT_EQ(s.gameManagers.getTotalMusicNote(), 500);
+    EXPECT_EQ(s.gameManagers.getTotalDiamond(), 30);
+    EXPECT_EQ(engine::PreferenceStore::instance().getString("PREF_MODE_INFOWimbrelInstTrack"), normalRecordAfter(score));
+    EXPECT_EQ(s.menu->totalNoteText->text, "500");
+
+    // Retry: the same song from its countdown; its results show the best before it. The results'
+    // interstitial is closed first: the card keeps its taps from the controls under it.
+    EXPECT_TRUE(s.watchAd(0.1f));
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Results/Panel/Retry");
+    EXPECT_FALSE(s.gc->isGameOverScreenShow());
+    ASSERT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 5.0f));
+    ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 120.0f));
+    EXPECT_EQ(s.gc->bestScoreText->text, "BEST: " + std::to_string(score));
+    EXPECT_EQ(s.gameManagers.getTotalMusicNote(), 1000);
+    EXPECT_EQ(s.gameManagers.getTotalDiamond(), 40) << "three stars pay their diamonds every time";
+
+    // Home: the song list again, the play screen gone.
+    s.seconds(2.0f);
+    s.watchAd(0.1f);
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Results/Panel/Home");
+    EXPECT_TRUE(s.menu->levelScreen->activeInHierarchy());
+    EXPECT_EQ(s.find("LevelScene/GamePlayScreen/Gameplay"), nullptr);
+    EXPECT_EQ(s.menu->gameplayObj, nullptr);
+}
+
+TEST_F(MenuSession, TheNextSongAfterTheLastIsTheFirstInNormal) {
+    Session s({{"adsLoadDelaySeconds", "1000"}}); // no interstitial in the way
+    s.launch(18, GameMode::EXPERT);
+    s.bot->enabled = true;
+    ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 150.0f));
+    GameController* before = s.gc;
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Results/Panel/Next");
+    ASSERT_NE(s.gc, before) << "a new play screen for the next song";
+    s.frame();
+    EXPECT_EQ(s.menu->selectedSong->level, 1);
+    EXPECT_EQ(GameManagers::gameMode, GameMode::NORMAL);
+    EXPECT_EQ(s.gc->songTitleText->text, "Tutorial");
+    EXPECT_EQ(s.gc->songSpeedText->text, "DIFFICULTY: NORMAL");
+    EXPECT_EQ(s.scene().root().find("LevelScene/GamePlayScreen")->children().size(), 1u);
+}
+
+TEST_F(MenuSession, TheBackKeyQuitsOnlyFromTheLevelScreenAndPausesARun) {
+    Session s;
+    s.launch(2, GameMode::NORMAL);
+    s.startRun();
+    s.seconds(1.0f);
+    s.pressKey(engine::Key::Back);
+    EXPECT_FALSE(s.scene().input().quitRequested());
+    EXPECT_TRUE(s.gc->rootTouchSensitive->activeInHierarchy());
+    EXPECT_EQ(s.c->flagGameState, GameState::PAUSE);
+    const float cam = s.c->tileCamera->transform().localPosition.y;
+    s.seconds(1.0f);
+    EXPECT_EQ(s.c->tileCamera->transform().localPosition.y, cam);
+    s.pressKey(engine::Key::Back);
+    EXPECT_FALSE(s.gc->rootTouchSensitive->activeInHierarchy());
+    EXPECT_EQ(s.c->flagGameState, GameState::ISPLAYING);
+    // The pause panel's Home leaves the run; on the level screen the back key quits.
+    s.pressKey(engine::Key::Back);
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Pause/Panel/Home");
+    EXPECT_TRUE(s.menu->levelScreen->activeInHierarchy());
+    EXPECT_FALSE(s.scene().input().quitRequested());
+    s.pressKey(engine::Key::Back);
+    EXPECT_TRUE(s.scene().input().quitRequested());
+}
+
+// Stars, reward and diamonds from the progress reached, on the real results screen of a lost
+// run: the bar is set where the run got to, then the offer is declined.
+TEST_F(MenuSession, StarsAndRewardsFollowTheProgressReached) {
+    struct Case {
+        float fill;
+        int stars, notes, diamonds;
+    };
+    for (const Case& k : {Case{0.32f, 0, 0, 0}, Case{0.33f, 1, 100, 0}, Case{0.66f, 2, 200, 0},
+                          Case{0.99f, 3, 500, 10}, Case{1.0f, 3, 500, 10}}) {
+        SCOPED_TRACE(k.fill);
+        Session s({{"adsLoadDelaySeconds", "1000"}});
+        s.launch(2, GameMode::NORMAL);
+        s.startRun();
+        ASSERT_TRUE(s.loseRun());
+        s.gc->progressBar->setFillAmount(k.fill);
+        s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/NoThanks");
+        ASSERT_TRUE(s.gc->isGameOverScreenShow());
+        EXPECT_EQ(s.gc->computeStarGot(), k.stars);
+        EXPECT_EQ(s.gc->textReward->text, "+" + std::to_string(k.notes));
+        EXPECT_EQ(s.gameManagers.getTotalMusicNote(), k.notes);
+        EXPECT_EQ(s.gameManagers.getTotalDiamond(), 20 + k.diamonds);
+        EXPECT_EQ(s.menu->selectedSong->threeModeInfo.normal->starGet, k.stars);
+        EXPECT_EQ(s.gameManagers.receiveModeInfos("WimbrelInstTrack")->normal->starGet, k.stars);
+        // The results of a run open and pay once, whatever reaches them again.
+        s.gc->animateOpenDecorsLevelComplete();
+        EXPECT_EQ(s.gameManagers.getTotalMusicNote(), k.notes);
+        EXPECT_EQ(s.gc->resultsOpened, 1);
+    }
+}
+
+TEST_F(MenuSession, TheDoubleRewardVideoPaysTheRewardOnceMore) {
+    Session s({{"adsLoadDelaySeconds", "0.5"}, {"adsVideoSeconds", "2"}});
+    s.launch(2, GameMode::NORMAL);
+    s.bot->enabled = true;
+    ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 120.0f));
+    s.watchAd(0.2f); // the results' interstitial, closed
+    ASSERT_TRUE(s.gc->doubleRewardedBtn->activeInHierarchy());
+    EXPECT_EQ(s.gameManagers.getTotalMusicNote(), 500);
+    s.tap(*s.gc->doubleRewardedBtn);
+    EXPECT_FALSE(s.gc->doubleRewardedBtn->activeSelf()) << "one use";
+    ASSERT_TRUE(s.watchAd(2.5f));
+    s.frame(2);
+    EXPECT_EQ(s.gameManagers.getTotalMusicNote(), 1000);
+    EXPECT_EQ(s.gameManagers.getTotalDiamond(), 30) << "the diamonds are not doubled";
+    EXPECT_EQ(s.menu->totalNoteText->text, "1000");
+}
+
+struct ResumeCase {
+    GameMode mode;
+    const char* name;
+};
+void PrintTo(const ResumeCase& k, std::ostream* os) { *os << k.name; }
+
+class ResumeOffer : public ::testing::TestWithParam<ResumeCase> {
+protected:
+    void SetUp() override {
+        if (!sessiontest::haveResources()) GTEST_SKIP() << "build the tamberlit_resources target first";
+    }
+};
+
+TEST_P(ResumeOffer, APaidVideoResumesWithThreeLivesAndTheSongCanStillBeCompleted) {
+    Session s({{"adsLoadDelaySeconds", "0.5"}, {"adsVideoSeconds", "1"}});
+    s.launch(3, GetParam().mode);
+    s.startRun();
+    ASSERT_TRUE(s.loseRun());
+    EXPECT_EQ(s.c->myCountDown->lbCountdown->text, "4");
+    s.seconds(1.0f);
+    EXPECT_EQ(s.c->myCountDown->lbCountdown->text, "3");
+    const int pressedBefore = s.c->countNotePressed;
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+    const std::string frozen = s.c->myCountDown->lbCountdown->text;
+    ASSERT_TRUE(s.watchAd(1.5f));
+    EXPECT_EQ(s.c->myCountDown->lbCountdown->text, "4") << "the offer closed when play resumed";
+    ASSERT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 5.0f));
+    EXPECT_NE(frozen, "");
+    EXPECT_EQ(s.c->countNoteMissed, 0) << "three lives in every mode";
+    EXPECT_EQ(s.gc->statNoteMissed->text, "3/3");
+    for (engine::Object* heart : s.gc->starLives) EXPECT_TRUE(heart->activeSelf());
+    EXPECT_GE(s.c->countNotePressed, pressedBefore);
+    EXPECT_EQ(s.c->resumesTaken, 1);
+    s.bot->enabled = true;
+    ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 150.0f));
+    EXPECT_EQ(s.c->flagGameState, GameState::LEVELCOMPLETED);
+    EXPECT_EQ(s.gc->computeStarGot(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, ResumeOffer,
+                         ::testing::Values(ResumeCase{GameMode::NORMAL, "normal"}, ResumeCase{GameMode::HARD, "hard"},
+                                           ResumeCase{GameMode::EXPERT, "expert"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuSession, AVideoClosedEarlyEndsTheRun) {
+    Session s({{"adsLoadDelaySeconds", "0.5"}, {"adsVideoSeconds", "5"}});
+    s.launch(2, GameMode::NORMAL);
+    s.startRun();
+    ASSERT_TRUE(s.loseRun());
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+    ASSERT_TRUE(s.watchAd(1.0f)); // closed after 1 of its 5 s
+    ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 3.0f));
+    EXPECT_EQ(s.c->flagGameState, GameState::GAMEOVER);
+    EXPECT_EQ(s.c->resumesTaken, 0);
+    EXPECT_FALSE(s.c->myCountDown->object().activeInHierarchy());
+}
+
+TEST_F(MenuSession, WithNoVideoThePlayerGoesBackToTheOfferAndItsCountRunsOut) {
+    Session s({{"adsFillRate", "0"}});
+    s.launch(2, GameMode::NORMAL);
+    s.startRun();
+    ASSERT_TRUE(s.loseRun());
+    s.seconds(1.0f); // the count shows 3
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+    EXPECT_TRUE(s.menu->dialogLoading->activeInHierarchy());
+    s.seconds(5.5f);
+    EXPECT_FALSE(s.menu->msg->activeInHierarchy()) << "the fourth look comes 6 s after the request";
+    s.seconds(0.7f);
+    EXPECT_TRUE(s.menu->msg->activeInHierarchy());
+    const std::string frozen = s.c->myCountDown->lbCountdown->text;
+    EXPECT_EQ(frozen, "3") << "the count froze while the video was looked for";
+    EXPECT_FALSE(s.gc->isGameOverScreenShow());
+    s.tap("LevelScene/VideoDialog/Panel/Close");
+    EXPECT_FALSE(s.menu->dialogLoading->activeInHierarchy());
+    EXPECT_TRUE(s.c->myCountDown->display1->activeInHierarchy()) << "back on the offer";
+    ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 3.5f)) << "three seconds were left";
+}
+
+TEST_F(MenuSession, TheFourthLossOfARunGoesStraightToTheResults) {
+    Session s({{"adsLoadDelaySeconds", "0.2"}, {"adsVideoSeconds", "0.5"}});
+    s.launch(2, GameMode::NORMAL);
+    s.startRun();
+    for (int loss = 1; loss <= 3; ++loss) {
+        SCOPED_TRACE(loss);
+        ASSERT_TRUE(s.loseRun());
+        s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+        ASSERT_TRUE(s.watchAd(0.8f));
+        const bool resumed = s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 5.0f);
+        ASSERT_TRUE(resumed) << "state " << static_cast<int>(s.c->flagGameState) << " results "
+                             << s.gc->isGameOverScreenShow() << " rewarded " << s.menu->isGetRewarded << " resumes "
+                             << s.c->resumesTaken << " dialog " << s.menu->dialogLoading->activeSelf();
+    }
+    s.bot->enabled = false;
+    ASSERT_TRUE(s.runUntil(
+        [&] {
+            if (s.c->flagGameState == GameState::ISPLAYING)
+                s.c->target->transform.localPosition.x = s.c->camWidth - s.c->myTarget.halfWidthInWP;
+            return s.gc->isGameOverScreenShow();
+        },
+        60.0f));
+    EXPECT_FALSE(s.c->myCountDown->object().activeInHierarchy()) << "no offer after the third resume";
+    EXPECT_EQ(s.c->resumesTaken, 3);
+}
+
+TEST_F(MenuSession, TwentyResumesWithHoldsOnTheFieldKeepThePoolWholeAndTheSongCompletes) {
+    Session s({{"adsLoadDelaySeconds", "0.1"}, {"adsVideoSeconds", "0.2"}});
+    // Song 18 has holds all through. A run offers three resumes; after every third the player
+    // retries from the pause panel, on the same play screen (a tile lost to the pool would stay lost).
+    s.launch(18, GameMode::NORMAL);
+    s.startRun();
+    auto poolTotal = [&] {
+        return s.c->trackedNotes.size() + s.c->trackedPosNotesMissed.size() + s.c->tilesPool.size();
+    };
+    int holdsAtResume = 0;
+    for (int resume = 1; resume <= 20; ++resume) {
+        SCOPED_TRACE(resume);
+        ASSERT_TRUE(s.loseRun());
+        for (TileInfo* t : s.c->trackedNotes) holdsAtResume += t->isLongNote() ? 1 : 0;
+        for (TileInfo* t : s.c->trackedPosNotesMissed) holdsAtResume += t->isLongNote() ? 1 : 0;
+        s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+        ASSERT_TRUE(s.watchAd(0.4f));
+        ASSERT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 5.0f));
+        EXPECT_EQ(poolTotal(), 30u);
+        if (resume % 3 == 0) {
+            s.bot->enabled = true; // plays on a while, then pauses and retries
+            s.seconds(2.0f);
+            s.bot->enabled = false;
+            s.pressKey(engine::Key::Back);
+            s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Pause/Panel/Retry");
+            ASSERT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 5.0f));
+        }
+    }
+    EXPECT_GT(holdsAtResume, 0) << "holds were on the field at the losses";
+    s.bot->enabled = true;
+    ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 200.0f));
+    EXPECT_EQ(s.c->flagGameState, GameState::LEVELCOMPLETED);
+    EXPECT_EQ(poolTotal(), 30u);
+}
+
+} // namespace
+
+namespace {
+
+// After a resume the notes must cross the crosshair line in time with the music again, as they
+// do in the part of the run before the loss.
+TEST_P(ResumeOffer, NotesAndMusicAreBackInTimeAfterAResume) {
+    Session s({{"adsLoadDelaySeconds", "0.5"}, {"adsVideoSeconds", "1"}});
+    s.launch(5, GetParam().mode);
+    // After the play screen, as the command line makes it: it reads each frame's final positions.
+    auto& report = s.scene().createObject("RunReport").add<app::RunReport>();
+    report.controller = s.c;
+    report.screen = s.gc;
+    s.bot->enabled = true;
+    s.startRun();
+    s.seconds(20.0f); // a good stretch played, hits saved
+    ASSERT_TRUE(s.loseRun());
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+    ASSERT_TRUE(s.watchAd(1.5f));
+    ASSERT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 5.0f));
+    s.bot->enabled = true;
+    ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 150.0f));
+    ASSERT_GT(report.syncErrors().size(), 10u);
+    ASSERT_GT(report.resumedSyncErrors().size(), 10u);
+    const double before = app::RunReport::meanMs(report.syncErrors());
+    const double after = app::RunReport::meanMs(report.resumedSyncErrors());
+    std::cout << GetParam().name << ": sync before the loss " << before << " ms mean, after the resume " << after
+              << " ms mean, " << app::RunReport::maxAbsMs(report.resumedSyncErrors()) << " ms max\n";
+    EXPECT_NEAR(after, before, 1.0);
+    EXPECT_LE(app::RunReport::maxAbsMs(report.resumedSyncErrors()), app::RunReport::maxAbsMs(report.syncErrors()) + 2.0);
+}
+
+} // namespace
