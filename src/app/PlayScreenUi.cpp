@@ -218,6 +218,7 @@ void buildGameOverDecor(Object& canvas, GameController& gc) {
     t.outlineColor = Color::rgb(palette::CORAL);
     Object& songTitle = ui::element(title, "Song", {0.0f, -100.0f}, {700.0f, 60.0f});
     gc.songTitleGO = &songTitle.add<engine::Text>("", 40.0f, Color::rgb(palette::LILAC));
+    decor.setActive(false);
     gc.decorGameOver1 = &bar1;
     gc.decorGameOver2 = &bar2;
     gc.gameOverTitle = &title;

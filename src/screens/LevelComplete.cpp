@@ -128,11 +128,16 @@ void GameController::restoreToOldPosition() {
     if (gameOverDecor_ && gameOverDecor_->isActive()) gameOverDecor_->kill(false);
     for (engine::Object* bar : {decorGameOver1, decorGameOver2})
         if (bar) bar->transform.localScale = {0.0f, 1.0f, 1.0f};
-    if (gameOverTitle) gameOverTitle->transform.localPosition.x = 700.0f;
+    if (gameOverTitle) {
+        gameOverTitle->transform.localPosition.x = 700.0f;
+        if (engine::Object* decor = gameOverTitle->parent()) decor->setActive(false);
+    }
 }
 
 void GameController::animateOpenDecorsGameOver() {
     if (!decorGameOver1 || !decorGameOver2 || !gameOverTitle) return;
+    // The decoration rests out of sight between lost runs, hidden so no edge of it peeks in.
+    if (engine::Object* decor = gameOverTitle->parent()) decor->setActive(true);
     gameOverDecor_ = engine::Sequence::create(object());
     gameOverDecor_->append(Tween::scaleX(*decorGameOver1, 1.0f, 0.2f)->setEase(engine::Ease::InOutCirc))
         .join(Tween::scaleX(*decorGameOver2, 1.0f, 0.2f)->setEase(engine::Ease::InOutCirc))
