@@ -46,7 +46,7 @@ std::vector<std::string> dancerNames() {
 }
 
 std::vector<std::string> requiredAnimations() {
-    std::vector<std::string> names{"Idle"};
+    std::vector<std::string> names{"Idle", "dies"};
     for (const char* b : BASES)
         for (const char* s : SUFFIXES) names.push_back(std::string(b) + s);
     return names;
@@ -185,6 +185,43 @@ TEST_P(EveryDancer, PosesReadAsTheirDirection) {
     const Vec2 a = d.bone("handL");
     d.sk.advance(0.25f);
     EXPECT_GT(std::hypot(d.bone("handL").x - a.x, d.bone("handL").y - a.y), 0.03f);
+}
+
+// The defeat is played once while the continue countdown runs: a fall of about a second that
+// ends low on the floor with the arms dropped, and holds its last keys.
+TEST_P(EveryDancer, DiesFallsToTheFloorAndStaysDown) {
+    Dancer d(GetParam());
+    d.setupPose();
+    const float head0 = d.bone("head").y, hip0 = d.bone("hip").y;
+    const SkeletonClip* clip = d.sk.skeletonData()->findAnimation("dies");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_GE(clip->duration, 1.0f);
+    EXPECT_LE(clip->duration, 1.6f);
+    for (const BoneTimeline& t : clip->timelines)
+        EXPECT_LE(t.keys.back().time, clip->duration + 1e-4f)
+            << "bone " << d.sk.skeletonData()->bones[t.bone].name << " would be held mid-move";
+
+    d.sk.setAnimation(0, "dies", false);
+    std::vector<Vec2> before;
+    for (const BoneData& b : d.sk.skeletonData()->bones) before.push_back(d.bone(b.name));
+    for (float t = 0; t < clip->duration + 0.5f; t += 1.0f / 60.0f) {
+        d.sk.advance(1.0f / 60.0f);
+        SCOPED_TRACE(GetParam() + " at " + std::to_string(t) + " s");
+        EXPECT_GT(shapeBounds(d.sk).y, -0.25f) << "nothing sinks through the floor (a coat may spread on it)";
+        // A key that turns a limb the long way round shows as a jump between two frames.
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const Vec2 now = d.bone(d.sk.skeletonData()->bones[i].name);
+            EXPECT_LT(std::hypot(now.x - before[i].x, now.y - before[i].y), 0.4f)
+                << d.sk.skeletonData()->bones[i].name;
+            before[i] = now;
+        }
+    }
+    ASSERT_NE(d.sk.current(0), nullptr);
+    EXPECT_TRUE(d.sk.current(0)->complete);
+    EXPECT_LT(d.bone("head").y, head0 * 0.6f) << "down, not standing";
+    EXPECT_LT(d.bone("hip").y, hip0 * 0.4f) << "the legs gave way";
+    EXPECT_LT(d.bone("handL").y, d.bone("upperArmL").y) << "the arms dropped";
+    EXPECT_LT(d.bone("handR").y, d.bone("upperArmR").y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cast, EveryDancer, ::testing::ValuesIn(dancerNames()),

@@ -88,6 +88,12 @@ std::shared_ptr<const engine::SkeletonData> standInSkeleton(const std::string& n
     clip(stage::HOST_IDLE);
     for (const stage::LaneNames* names : {&stage::POSES, &stage::POSES_LOOP, &stage::POSES_2, &stage::POSES_2_LOOP})
         for (const char* n : *names) clip(n);
+    // Defeated, the capsule sways, topples over onto the floor and stays there.
+    using engine::BoneProperty;
+    const engine::BoneTimeline topple{
+        0, BoneProperty::Rotate, {{0.0f, 0.0f}, {0.2f, -8.0f}, {0.9f, 90.0f}, {1.0f, 84.0f}, {1.1f, 90.0f}}};
+    const engine::BoneTimeline lieOnTheFloor{0, BoneProperty::Translate, {{0.2f, 0.0f, 0.0f}, {0.9f, 0.0f, 0.3f}}};
+    s->animations.push_back({stage::DEFEAT, 1.2f, {topple, lieOnTheFloor}});
     return s;
 }
 

@@ -38,8 +38,9 @@ struct TileParts {
 TileParts buildTile(engine::Object& tile);
 
 // A dancing character with the animations "Idle", "Note-Down|Left|Right|Up", each also with
-// "-Loop", "-2" and "-2-Loop". Its object is left inactive; the gameplay places it. Its origin is
-// at its feet, and it is about 2.5 units tall.
+// "-Loop", "-2" and "-2-Loop", and "dies", a defeat played once that ends (and holds) down on the
+// floor. Its object is left inactive; the gameplay places it. Its origin is at its feet, and it
+// is about 2.5 units tall.
 engine::SkeletonAnimation* buildCharacter(engine::Object& obj, Character_Type type);
 // The tutorial host: the same animations plus "Dancing-Beat", its idle dance.
 engine::SkeletonAnimation* buildHost(engine::Object& obj);
