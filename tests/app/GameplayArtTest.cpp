@@ -397,6 +397,18 @@ TEST(GameplayArt, CrosshairWidthComesFromItsRing) {
     EXPECT_EQ(o.findInChildren<Sprite>(), ring) << "the gameplay measures the first sprite it finds";
     EXPECT_GT(ring->worldBounds().width, 0.4f);
     EXPECT_LT(ring->worldBounds().width, 1.2f);
+    // The gameplay keeps the ring in the view, so nothing solid may reach past it.
+    const Rect r = ring->worldBounds();
+    std::vector<Sprite*> parts;
+    o.collectInChildren<Sprite>(parts);
+    for (const Sprite* s : parts) {
+        if (s->shape.kind == ShapeKind::Glow) continue;
+        const Rect b = s->worldBounds();
+        EXPECT_GE(b.x, r.x - 1e-4f) << s->object().name;
+        EXPECT_GE(b.y, r.y - 1e-4f) << s->object().name;
+        EXPECT_LE(b.x + b.width, r.x + r.width + 1e-4f) << s->object().name;
+        EXPECT_LE(b.y + b.height, r.y + r.height + 1e-4f) << s->object().name;
+    }
 }
 
 TEST(GameplayArt, EveryBuilderRunsOnABareScene) {

@@ -216,18 +216,20 @@ void buildShadow(Object& obj) {
 }
 
 engine::Sprite* buildCrosshair(Object& obj) {
-    // The ring comes first: the gameplay takes the crosshair's width from the first sprite.
+    // The ring comes first: the gameplay takes the crosshair's width from the first sprite, and
+    // keeps that width inside the view.
     auto& ring = obj.add<Sprite>(ShapeKind::Ring, Vec2{0.8f, 0.8f}, Color::rgb(0xffffff));
     ring.shape.thickness = 0.2f;
     ring.sortingOrder = ORDER_CROSSHAIR;
     shapeChild(obj, "Glow", ShapeKind::Glow, {1.5f, 1.5f}, Color::rgb(0xbfa8ff, 0.35f), ORDER_CROSSHAIR - 1);
     shapeChild(obj, "Dot", ShapeKind::Circle, {0.14f, 0.14f}, Color::rgb(0xffffff), ORDER_CROSSHAIR);
-    // Four short ticks outside the ring, like a sight.
+    // Four short ticks inside the ring, pointing at the dot like a sight; outside it they would
+    // stick out of the view when the crosshair is steered to an edge.
     for (int i = 0; i < 4; ++i) {
         const bool vertical = i % 2 == 0;
         const float sign = i < 2 ? 1.0f : -1.0f;
-        const Vec2 at = vertical ? Vec2{0.0f, 0.52f * sign} : Vec2{0.52f * sign, 0.0f};
-        const Vec2 size = vertical ? Vec2{0.06f, 0.2f} : Vec2{0.2f, 0.06f};
+        const Vec2 at = vertical ? Vec2{0.0f, 0.225f * sign} : Vec2{0.225f * sign, 0.0f};
+        const Vec2 size = vertical ? Vec2{0.06f, 0.13f} : Vec2{0.13f, 0.06f};
         Sprite& t = shapeChild(obj, "Tick" + std::to_string(i), ShapeKind::RoundedRect, size,
                                Color::rgb(0xffffff, 0.9f), ORDER_CROSSHAIR, at);
         t.shape.cornerRadius = 0.03f;
