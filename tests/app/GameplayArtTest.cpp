@@ -13,11 +13,13 @@
 #include <tuple>
 #include <vector>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include "app/art/CharacterAssets.hpp"
 #include "app/art/GameplayArt.hpp"
 #include "engine/Engine.hpp"
+#include "engine/OffscreenEngine.hpp"
 #include "engine/Log.hpp"
 #include "engine/Scene.hpp"
 #include "engine/anim/Animator.hpp"
@@ -411,6 +413,34 @@ TEST(GameplayArt, CrosshairWidthComesFromItsRing) {
     }
 }
 
+TEST(GameplayArt, LaneMarksAreTheLanesArrowUnderTheNotesAndAGuideUpTheView) {
+    Scene scene;
+    Object& tile = scene.createObject("Tile");
+    const art::TileParts notes = art::buildTile(tile);
+    constexpr Direction expected[4] = {Direction::Left, Direction::Down, Direction::Up, Direction::Right};
+    for (int lane = 0; lane < 4; ++lane) {
+        Object& o = scene.createObject("Lane");
+        art::buildLaneMarks(o, lane);
+        const Object* receptor = o.find("Receptor");
+        ASSERT_NE(receptor, nullptr);
+        const Sprite& r = *receptor->get<Sprite>();
+        EXPECT_EQ(r.shape.kind, ShapeKind::Arrow);
+        EXPECT_EQ(r.shape.direction, expected[lane]);
+        EXPECT_EQ(r.color.withAlpha(1.0f), art::laneColor(lane));
+        EXPECT_LT(r.worldBounds().width, 0.83f) << "fits between the dividers of a phone's lanes";
+        // Everything of the marks is drawn under the notes and their tails; the guide reaches the
+        // top of the view from a crosshair line as low as its bottom.
+        std::vector<Sprite*> parts;
+        o.collectInChildren<Sprite>(parts);
+        float top = 0;
+        for (const Sprite* s : parts) {
+            EXPECT_LT(s->sortingOrder, notes.tails[0]->object().get<Sprite>()->sortingOrder) << s->object().name;
+            top = std::max(top, s->worldBounds().y + s->worldBounds().height);
+        }
+        EXPECT_GE(top, 12.0f);
+    }
+}
+
 TEST(GameplayArt, EveryBuilderRunsOnABareScene) {
     const auto dir = std::filesystem::temp_directory_path() / ("tamberlit-art-" + std::to_string(::getpid()));
     EngineConfig config;
@@ -426,6 +456,7 @@ TEST(GameplayArt, EveryBuilderRunsOnABareScene) {
     art::buildStage(camObj.createChild("Stage"), cam);
     EXPECT_NE(cam.backgroundColor, before) << "the stage sets the camera's colour";
     art::buildLaneDivider(camObj.createChild("Line"));
+    for (int lane = 0; lane < 4; ++lane) art::buildLaneMarks(camObj.createChild("Lane"), lane);
     art::buildShadow(camObj.createChild("Shadow"));
     art::buildCrosshair(camObj.createChild("CrossHair"));
     art::buildTile(scene.createObject("Tile"));
@@ -464,4 +495,45 @@ TEST(GameplayArt, EveryBuilderRunsOnABareScene) {
     EXPECT_GT(dancers[0]->current(0)->trackTime, 0.1f) << "skeletons advance with the frames";
     engine.reset();
     std::filesystem::remove_all(dir);
+}
+
+// Drawn by the window back-end: a note shows a glow in its lane's colour beyond its arrow, and the
+// glow goes when the arrow fades, as the press fade and the miss flashing only tween the arrow.
+TEST(GameplayArtDrawn, NoteGlowShowsAndFadesWithItsArrow) {
+    SdlBackend* backend = nullptr;
+    auto engine = engine_test::makeOffscreenEngine(540, 960, backend);
+    ASSERT_TRUE(engine);
+    // Size 6 at the origin: 80 pixels per world unit, the origin at pixel (270, 480).
+    Object& cam = engine->scene().createObject("Camera");
+    cam.transform.localPosition = {0, 0, -10};
+    Camera& c = cam.add<Camera>();
+    c.orthographicSize = 6;
+    c.backgroundColor = Color::rgb(0x000000);
+    Object& tile = engine->scene().createObject("Tile");
+    const art::TileParts parts = art::buildTile(tile);
+    Sprite& up = *parts.arrows[2];
+    up.object().setActive(true);
+    auto pixel = [&](int x, int y) {
+        const SDL_Surface* s = backend->lastFrame();
+        const Uint32 p = static_cast<const Uint32*>(s->pixels)[(s->h - 1 - y) * (s->pitch / 4) + x];
+        return std::tuple<int, int, int>{(p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff};
+    };
+    // Half a unit out from the arrow's centre, beside its head: outside the arrow, inside the glow.
+    const int gx = 270 + 52, gy = 480;
+
+    engine->frame(1.0f / 60.0f);
+    ASSERT_NE(backend->lastFrame(), nullptr);
+    const Color lane = art::laneColor(2);
+    auto [r, g, b] = pixel(gx, gy);
+    EXPECT_GT(g, 8) << "the glow shows";
+    EXPECT_EQ(g > r, lane.g > lane.r) << "in the lane's colour";
+    EXPECT_EQ(g > b, lane.g > lane.b);
+
+    up.setAlpha(0.0f);
+    engine->frame(1.0f / 60.0f);
+    std::tie(r, g, b) = pixel(gx, gy);
+    EXPECT_EQ(r + g + b, 0) << "the glow went with the arrow";
+    std::tie(r, g, b) = pixel(270, 480);
+    EXPECT_EQ(r + g + b, 0) << "and so did the edge";
+    engine.reset();
 }

@@ -1,6 +1,6 @@
 // The title card's song picker on a headless engine: keys and taps choose the song and mode,
-// a chosen song starts the real gameplay screen, locked songs stay shut, and a finished run
-// hands back to the card.
+// a chosen song starts the real gameplay screen (in the card's lane colours), locked songs stay
+// shut, and a finished run hands back to the card.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,9 +21,11 @@
 #include "engine/Resources.hpp"
 #include "engine/audio/AudioSystem.hpp"
 #include "engine/backend/headless/HeadlessBackend.hpp"
+#include "engine/render/Sprite.hpp"
 #include "engine/render/Text.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "gameplay/InGameController.hpp"
+#include "gameplay/TileInfo.hpp"
 #include "screens/GameController.hpp"
 
 using app::SongPicker;
@@ -207,6 +209,27 @@ TEST_F(SongPickerTest, EnterStartsTheGameplayScreenForTheChosenRowAndMode) {
     press(Key::Back);
     EXPECT_EQ(gameplayScreen(), screen);
     EXPECT_EQ(quits_, 0);
+}
+
+TEST_F(SongPickerTest, TheCardAndThePlayScreenColourTheLanesAlike) {
+    // The card's arrows float over its lanes, left to right.
+    std::vector<engine::Color> card;
+    engine::Object* field = scene().root().find("TitleCard/Field");
+    ASSERT_NE(field, nullptr);
+    for (const auto& child : field->children())
+        if (child->name == "Arrow") card.push_back(child->find("Body")->get<engine::Sprite>()->color);
+    ASSERT_EQ(card.size(), 4u);
+
+    press(Key::Enter);
+    ASSERT_TRUE(picker_->isPlaying());
+    const InGameController& c = *picker_->run()->screen.controller;
+    ASSERT_FALSE(c.tilesPool.empty());
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+        EXPECT_EQ(c.tilesPool.front()->arrows[lane]->color, card[lane]) << "the notes of lane " << lane;
+        const engine::Object* receptor = c.laneMarks[lane]->find("Receptor");
+        ASSERT_NE(receptor, nullptr);
+        EXPECT_EQ(receptor->get<engine::Sprite>()->color.withAlpha(1.0f), card[lane]) << "the receptor of lane " << lane;
+    }
 }
 
 TEST_F(SongPickerTest, LockedSongsShowTheLockAndDoNotStart) {

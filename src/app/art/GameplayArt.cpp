@@ -1,11 +1,13 @@
-// The look of the gameplay screen: a dusk-violet stage with two spotlit dancers, arrows in four
-// lane colours (violet, aqua, sunflower, coral), glowing hold tails, bursts of stars on hits.
+// The look of the gameplay screen: a dusk-violet stage with two spotlit dancers, arrows in the
+// four lane colours (LaneColours.hpp), glowing hold tails, bursts of stars on hits.
 // Everything is drawn from the engine's shapes; the dancers are skeleton files in
 // assets/characters/.
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "app/art/CharacterAssets.hpp"
+#include "app/art/FollowingSprite.hpp"
 #include "app/art/GameplayArt.hpp"
 #include "app/art/TintGroup.hpp"
 #include "engine/Log.hpp"
@@ -57,7 +59,6 @@ Color mix(Color a, Color b, float t) {
             engine::lerp(a.a, b.a, t)};
 }
 Color lighter(Color c, float t) { return mix(c, Color{1, 1, 1, c.a}, t); }
-Color darker(Color c, float t) { return mix(c, Color{0, 0, 0, c.a}, t); }
 
 Sprite& shapeChild(Object& parent, const std::string& name, ShapeKind kind, Vec2 size, Color color, int order,
                    Vec2 at = {0, 0}, float rotation = 0) {
@@ -151,16 +152,6 @@ void speaker(Object& stage, const std::string& name, float x, float floorY) {
 
 } // namespace
 
-Color laneColor(int lane) {
-    static constexpr Color colours[4] = {
-        Color::rgb(0xa66cff), // left: orchid violet
-        Color::rgb(0x19d3c5), // down: aqua
-        Color::rgb(0xffcf3f), // up: sunflower
-        Color::rgb(0xff6b6b), // right: coral
-    };
-    return colours[lane & 3];
-}
-
 TileParts buildTile(Object& tile) {
     TileParts parts;
     // Tails first, so the arrows (same tile, higher order) always sit on top of them.
@@ -193,11 +184,21 @@ TileParts buildTile(Object& tile) {
     for (int lane = 0; lane < 4; ++lane) {
         const Color c = laneColor(lane);
         Object& arrow = tile.createChild(std::string("Arrow") + LANE_NAMES[lane]);
-        auto& s = arrow.add<Sprite>(ShapeKind::Arrow, Vec2{1.0f, 1.0f}, darker(c, 0.12f));
+        auto& s = arrow.add<Sprite>(ShapeKind::Arrow, Vec2{1.0f, 1.0f}, c);
         s.shape.direction = LANE_DIRECTIONS[lane];
         s.gradient = true;
-        s.gradientTop = lighter(c, 0.3f);
+        s.gradientTop = lighter(c, 0.45f);
         s.sortingOrder = ORDER_ARROW;
+        // As on the title card: a glow in the lane's colour and a dark edge, which set the note off
+        // the stage and the lane guides. Children of the arrow, so they scale and show with it,
+        // and they fade with it.
+        Object& glow = arrow.createChild("Glow");
+        glow.add<FollowingSprite>(ShapeKind::Glow, Vec2{1.6f, 1.6f}, c.withAlpha(0.5f), s).sortingOrder =
+            ORDER_ARROW - 2;
+        Object& edge = arrow.createChild("Edge");
+        auto& e = edge.add<FollowingSprite>(ShapeKind::Arrow, Vec2{1.14f, 1.14f}, Color::rgb(0x0c0a1c, 0.9f), s);
+        e.shape.direction = LANE_DIRECTIONS[lane];
+        e.sortingOrder = ORDER_ARROW - 1;
         arrow.setActive(false);
         parts.arrows[static_cast<std::size_t>(lane)] = &s;
     }
@@ -238,10 +239,37 @@ engine::Sprite* buildCrosshair(Object& obj) {
 }
 
 void buildLaneDivider(Object& obj) {
-    auto& s = obj.add<Sprite>(ShapeKind::Rectangle, Vec2{0.03f, 12.0f}, Color{0.85f, 0.8f, 1.0f, 0.16f});
+    auto& s = obj.add<Sprite>(ShapeKind::Rectangle, Vec2{0.03f, 12.0f}, Color{0.85f, 0.8f, 1.0f, 0.2f});
     s.gradient = true;
-    s.gradientTop = Color{0.85f, 0.8f, 1.0f, 0.03f};
+    s.gradientTop = Color{0.85f, 0.8f, 1.0f, 0.04f};
     s.sortingOrder = ORDER_STAGE + 10;
+}
+
+void buildLaneMarks(Object& obj, int lane) {
+    const Color c = laneColor(lane);
+    // The guide: a faint band the lane's width and a brighter thread down its centre, both
+    // strongest at the crosshair line and fading upwards; a short stretch runs on below it.
+    for (const auto& [name, width, alpha] : {std::tuple{"Band", 0.78f, 0.07f}, std::tuple{"Thread", 0.04f, 0.22f}}) {
+        Sprite& up = shapeChild(obj, std::string(name) + "Up", ShapeKind::Rectangle, {width, 12.0f}, c.withAlpha(alpha),
+                                ORDER_STAGE + 8);
+        up.pivot = {0.5f, 0.0f};
+        up.gradient = true;
+        up.gradientTop = c.withAlpha(alpha * 0.15f);
+        Sprite& down = shapeChild(obj, std::string(name) + "Down", ShapeKind::Rectangle, {width, 3.0f},
+                                  c.withAlpha(0.0f), ORDER_STAGE + 8);
+        down.pivot = {0.5f, 1.0f};
+        down.gradient = true;
+        down.gradientTop = c.withAlpha(alpha);
+    }
+    // The receptor: the lane's arrow as a bright outline round a dark, faintly tinted middle,
+    // under the notes that land on it.
+    Sprite& outline =
+        shapeChild(obj, "Receptor", ShapeKind::Arrow, {0.8f, 0.8f}, c.withAlpha(0.85f), ORDER_CHARACTER + 2);
+    Sprite& hollow = shapeChild(obj, "ReceptorHollow", ShapeKind::Arrow, {0.62f, 0.62f}, Color::rgb(0x120d22, 0.92f),
+                                ORDER_CHARACTER + 3);
+    Sprite& tint =
+        shapeChild(obj, "ReceptorTint", ShapeKind::Arrow, {0.62f, 0.62f}, c.withAlpha(0.2f), ORDER_CHARACTER + 4);
+    for (Sprite* s : {&outline, &hollow, &tint}) s->shape.direction = LANE_DIRECTIONS[lane];
 }
 
 void buildStage(Object& obj, engine::Camera& camera) {
