@@ -62,10 +62,16 @@ GameplayScreen buildGameplayScreen(Object& root, std::shared_ptr<SongDataModel> 
     art::buildStage(stage, tileCamera);
 
     std::vector<Object*> lines;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i <= stage::LANES; ++i) {
         Object& line = camObj.createChild("Line" + std::to_string(i));
         art::buildLaneDivider(line);
         lines.push_back(&line);
+    }
+    std::array<Object*, stage::LANES> laneMarks{};
+    for (int lane = 0; lane < stage::LANES; ++lane) {
+        Object& marks = camObj.createChild("Lane" + std::to_string(lane));
+        art::buildLaneMarks(marks, lane);
+        laneMarks[static_cast<std::size_t>(lane)] = &marks;
     }
 
     Object& characters = camObj.createChild("Characters");
@@ -123,6 +129,7 @@ GameplayScreen buildGameplayScreen(Object& root, std::shared_ptr<SongDataModel> 
     c.tileRoot = &tileRoot;
     c.tilePrefab = buildTileTemplate;
     c.lines = lines;
+    c.laneMarks = laneMarks;
     c.musicGameController = &mgc;
     c.textCountPerfect = streakText;
     c.listCharacters = list;

@@ -5,7 +5,8 @@
 //     Music [AudioSource, MusicPlayer, MusicGameController]
 //     TileRoot                        the note field; the 30 tiles are made here at start
 //     CameraRoot / TileCamera [Camera, size 6]   its local y is the scroll position
-//         Stage, Lines (3), Characters (12 + host + shadow), CrossHair (local y CROSSHAIR_Y),
+//         Stage, Lines (5), Lanes (4: guide and receptor), Characters (12 + host + shadow),
+//         CrossHair (local y CROSSHAIR_Y),
 //         ChildCamera: particles (4), keys (4), hold key, judgements and streak counter
 //     ConvertCamera [Camera, size 3.85, disabled]   turns note distances into heights
 //     Controller [InGameController]

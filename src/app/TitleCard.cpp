@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/art/LaneColours.hpp"
 #include "engine/Scene.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
@@ -64,8 +65,6 @@ Color lighter(Color c, float t) {
     return {engine::lerp(c.r, 1.0f, t), engine::lerp(c.g, 1.0f, t), engine::lerp(c.b, 1.0f, t), c.a};
 }
 
-// The lanes' colours, left to right.
-constexpr unsigned LANE_COLOURS[4] = {0xb45cff, 0x35d0ff, 0x45e68c, 0xff5a7e};
 constexpr float LANE_X[4] = {-1.65f, -0.55f, 0.55f, 1.65f};
 
 } // namespace
@@ -100,27 +99,27 @@ engine::Object& buildTitleArt(engine::Object& root) {
     field.transform.localPosition = {0, -2.6f, 0};
     for (int i = 0; i < 4; ++i) {
         // Rectangles: their gradients are drawn as flat bands, much cheaper than shaded ones.
-        Sprite& lane = shape(field, "Lane", ShapeKind::Rectangle, {LANE_X[i], -3.6f}, {1.0f, 5.9f},
-                             Color::rgb(LANE_COLOURS[i], 0.0f), -50);
+        Sprite& lane =
+            shape(field, "Lane", ShapeKind::Rectangle, {LANE_X[i], -3.6f}, {1.0f, 5.9f}, art::laneColor(i, 0.0f), -50);
         lane.pivot = {0.5f, 0.0f};
         lane.gradient = true;
-        lane.gradientTop = Color::rgb(LANE_COLOURS[i], 0.12f);
+        lane.gradientTop = art::laneColor(i, 0.12f);
     }
     Sprite& hitLine =
         shape(field, "HitLine", ShapeKind::RoundedRect, {0, -1.5f}, {4.6f, 0.05f}, Color::rgb(0xffffff, 0.35f), -40);
     hitLine.shape.cornerRadius = 0.025f;
     for (int i = 0; i < 4; ++i) {
         Sprite& ring = shape(field, "Receptor", ShapeKind::Ring, {LANE_X[i], -1.5f}, {0.95f, 0.95f},
-                             Color::rgb(LANE_COLOURS[i], 0.55f), -30);
+                             art::laneColor(i, 0.55f), -30);
         ring.shape.thickness = 0.12f;
     }
     // A hold tail rises out of the up arrow; its pivot sits at its base.
-    Sprite& tail = shape(field, "HoldTail", ShapeKind::Circle, {LANE_X[2], 0.4f}, {0.42f, 2.3f},
-                         Color::rgb(LANE_COLOURS[2], 0.25f), -20);
+    Sprite& tail =
+        shape(field, "HoldTail", ShapeKind::Circle, {LANE_X[2], 0.4f}, {0.42f, 2.3f}, art::laneColor(2, 0.25f), -20);
     tail.shape.drawMode = engine::DrawMode::Sliced;
     tail.pivot = {0.5f, 0.0f};
     tail.gradient = true;
-    tail.gradientTop = Color::rgb(LANE_COLOURS[2], 0.05f);
+    tail.gradientTop = art::laneColor(2, 0.05f);
 
     const Direction dirs[4] = {Direction::Left, Direction::Down, Direction::Up, Direction::Right};
     const float heights[4] = {0.9f, -0.3f, 0.4f, 1.5f};
@@ -131,10 +130,10 @@ engine::Object& buildTitleArt(engine::Object& root) {
         drift.bobHeight = 0.18f;
         drift.period = 2.4f;
         drift.phase = 0.17f * static_cast<float>(i);
-        shape(arrow, "Glow", ShapeKind::Glow, {0, 0}, {1.7f, 1.7f}, Color::rgb(LANE_COLOURS[i], 0.55f), 0);
+        shape(arrow, "Glow", ShapeKind::Glow, {0, 0}, {1.7f, 1.7f}, art::laneColor(i, 0.55f), 0);
         Sprite& edge = shape(arrow, "Edge", ShapeKind::Arrow, {0, 0}, {1.16f, 1.16f}, Color::rgb(0x0c0a1c, 0.9f), 1);
         edge.shape.direction = dirs[i];
-        Sprite& body = shape(arrow, "Body", ShapeKind::Arrow, {0, 0}, {1.0f, 1.0f}, Color::rgb(LANE_COLOURS[i]), 2);
+        Sprite& body = shape(arrow, "Body", ShapeKind::Arrow, {0, 0}, {1.0f, 1.0f}, art::laneColor(i), 2);
         body.shape.direction = dirs[i];
         body.gradient = true;
         body.gradientTop = lighter(body.color, 0.5f);

@@ -47,8 +47,7 @@ void InGameController::start() {
     myTarget = Target(target, halfWidth);
     engine::Log::info("count note missed " + std::to_string(countNoteMissed));
     camWidth = tileCamera->orthographicSize * tileCamera->aspect();
-    for (std::size_t i = 0; i < 3 && i < lines.size(); ++i)
-        if (lines[i]) lines[i]->transform.localPosition.x = camWidth * (static_cast<float>(i) - 1.0f) * 0.5f;
+    placeLaneArt();
     const ModeRules rules = ModeRules::of(GameManagers::gameMode);
     deltaWidthComparation = rules.deltaWidthComparation;
     deltaHeightComparation = rules.deltaHeightComparation;
@@ -56,6 +55,22 @@ void InGameController::start() {
     if (perfectParent) perfectParent->transform.localPosition = textHiddenPos;
     if (textBad) textBad->transform.localPosition = textHiddenPos;
     if (textMiss) textMiss->transform.localPosition = textHiddenPos;
+}
+
+void InGameController::placeLaneArt() {
+    if (tilesPool.empty()) return;
+    // The lanes are where the tiles put their notes; the art only follows them. The field's edges
+    // lie halfway between neighbouring lanes and half a lane beyond the outer ones.
+    const std::array<float, LANES>& centre = tilesPool.front()->posX;
+    std::array<float, LANES + 1> edge{};
+    for (std::size_t i = 1; i < LANES; ++i) edge[i] = (centre[i - 1] + centre[i]) * 0.5f;
+    edge[0] = centre[0] - (centre[1] - centre[0]) * 0.5f;
+    edge[LANES] = centre[LANES - 1] + (centre[LANES - 1] - centre[LANES - 2]) * 0.5f;
+    for (std::size_t i = 0; i < lines.size() && i < edge.size(); ++i)
+        if (lines[i]) lines[i]->transform.localPosition.x = edge[i];
+    const float lineY = target->transform.localPosition.y;
+    for (std::size_t i = 0; i < LANES; ++i)
+        if (laneMarks[i]) laneMarks[i]->transform.localPosition = {centre[i], lineY, 0.0f};
 }
 
 void InGameController::initSong(std::shared_ptr<SongDataModel> data, Callback callback) {

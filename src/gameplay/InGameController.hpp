@@ -68,7 +68,8 @@ public:
     engine::Object* target = nullptr;          // the crosshair, a child of the tile camera
     engine::Object* tileRoot = nullptr;        // the tile layer, at the world origin
     engine::Template tilePrefab;               // builds one tile
-    std::vector<engine::Object*> lines;        // lane dividers (at least 3)
+    std::vector<engine::Object*> lines;        // lane dividers (5): the lane field's edges, left to right
+    std::array<engine::Object*, LANES> laneMarks{}; // lane guides and receptors: on each lane's centre, crosshair high
     CountdownView* myCountDown = nullptr;      // the resume countdown; none in this screen yet
     MusicGameController* musicGameController = nullptr;
     engine::Text* scoreText = nullptr;
@@ -151,6 +152,8 @@ public:
     void update() override;
 
     // --- controller (GameplayLoop.cpp) ---
+    // Puts the dividers and lane marks over the tiles' lanes (the tiles must exist).
+    void placeLaneArt();
     void initSong(std::shared_ptr<SongDataModel> data, Callback callback);
     void reinitSong(std::shared_ptr<SongDataModel> data, Callback callback);
     void updateDataFollowGameMode();

@@ -26,6 +26,9 @@ constexpr LaneNames POSES_2_LOOP = {"Note-Down-2-Loop", "Note-Left-2-Loop", "Not
 constexpr LaneNames HOST_POSES = {"Note-Left", "Note-Down", "Note-Up", "Note-Right"};
 constexpr const char* IDLE = "Idle";
 constexpr const char* HOST_IDLE = "Dancing-Beat";
+// The defeat: played once (not looped) when a run is lost; it ends down on the floor and holds
+// there while the continue countdown runs.
+constexpr const char* DEFEAT = "dies";
 
 // Where the dancers stand (tile-camera local units; z orders them on the stage).
 constexpr engine::Vec3 LEFT_SPOT{-1.71f, -1.17f, 39.2f};

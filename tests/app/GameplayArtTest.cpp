@@ -13,11 +13,13 @@
 #include <tuple>
 #include <vector>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include "app/art/CharacterAssets.hpp"
 #include "app/art/GameplayArt.hpp"
 #include "engine/Engine.hpp"
+#include "engine/OffscreenEngine.hpp"
 #include "engine/Log.hpp"
 #include "engine/Scene.hpp"
 #include "engine/anim/Animator.hpp"
@@ -46,7 +48,7 @@ std::vector<std::string> dancerNames() {
 }
 
 std::vector<std::string> requiredAnimations() {
-    std::vector<std::string> names{"Idle"};
+    std::vector<std::string> names{"Idle", "dies"};
     for (const char* b : BASES)
         for (const char* s : SUFFIXES) names.push_back(std::string(b) + s);
     return names;
@@ -185,6 +187,43 @@ TEST_P(EveryDancer, PosesReadAsTheirDirection) {
     const Vec2 a = d.bone("handL");
     d.sk.advance(0.25f);
     EXPECT_GT(std::hypot(d.bone("handL").x - a.x, d.bone("handL").y - a.y), 0.03f);
+}
+
+// The defeat is played once while the continue countdown runs: a fall of about a second that
+// ends low on the floor with the arms dropped, and holds its last keys.
+TEST_P(EveryDancer, DiesFallsToTheFloorAndStaysDown) {
+    Dancer d(GetParam());
+    d.setupPose();
+    const float head0 = d.bone("head").y, hip0 = d.bone("hip").y;
+    const SkeletonClip* clip = d.sk.skeletonData()->findAnimation("dies");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_GE(clip->duration, 1.0f);
+    EXPECT_LE(clip->duration, 1.6f);
+    for (const BoneTimeline& t : clip->timelines)
+        EXPECT_LE(t.keys.back().time, clip->duration + 1e-4f)
+            << "bone " << d.sk.skeletonData()->bones[t.bone].name << " would be held mid-move";
+
+    d.sk.setAnimation(0, "dies", false);
+    std::vector<Vec2> before;
+    for (const BoneData& b : d.sk.skeletonData()->bones) before.push_back(d.bone(b.name));
+    for (float t = 0; t < clip->duration + 0.5f; t += 1.0f / 60.0f) {
+        d.sk.advance(1.0f / 60.0f);
+        SCOPED_TRACE(GetParam() + " at " + std::to_string(t) + " s");
+        EXPECT_GT(shapeBounds(d.sk).y, -0.25f) << "nothing sinks through the floor (a coat may spread on it)";
+        // A key that turns a limb the long way round shows as a jump between two frames.
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const Vec2 now = d.bone(d.sk.skeletonData()->bones[i].name);
+            EXPECT_LT(std::hypot(now.x - before[i].x, now.y - before[i].y), 0.4f)
+                << d.sk.skeletonData()->bones[i].name;
+            before[i] = now;
+        }
+    }
+    ASSERT_NE(d.sk.current(0), nullptr);
+    EXPECT_TRUE(d.sk.current(0)->complete);
+    EXPECT_LT(d.bone("head").y, head0 * 0.6f) << "down, not standing";
+    EXPECT_LT(d.bone("hip").y, hip0 * 0.4f) << "the legs gave way";
+    EXPECT_LT(d.bone("handL").y, d.bone("upperArmL").y) << "the arms dropped";
+    EXPECT_LT(d.bone("handR").y, d.bone("upperArmR").y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cast, EveryDancer, ::testing::ValuesIn(dancerNames()),
@@ -360,6 +399,46 @@ TEST(GameplayArt, CrosshairWidthComesFromItsRing) {
     EXPECT_EQ(o.findInChildren<Sprite>(), ring) << "the gameplay measures the first sprite it finds";
     EXPECT_GT(ring->worldBounds().width, 0.4f);
     EXPECT_LT(ring->worldBounds().width, 1.2f);
+    // The gameplay keeps the ring in the view, so nothing solid may reach past it.
+    const Rect r = ring->worldBounds();
+    std::vector<Sprite*> parts;
+    o.collectInChildren<Sprite>(parts);
+    for (const Sprite* s : parts) {
+        if (s->shape.kind == ShapeKind::Glow) continue;
+        const Rect b = s->worldBounds();
+        EXPECT_GE(b.x, r.x - 1e-4f) << s->object().name;
+        EXPECT_GE(b.y, r.y - 1e-4f) << s->object().name;
+        EXPECT_LE(b.x + b.width, r.x + r.width + 1e-4f) << s->object().name;
+        EXPECT_LE(b.y + b.height, r.y + r.height + 1e-4f) << s->object().name;
+    }
+}
+
+TEST(GameplayArt, LaneMarksAreTheLanesArrowUnderTheNotesAndAGuideUpTheView) {
+    Scene scene;
+    Object& tile = scene.createObject("Tile");
+    const art::TileParts notes = art::buildTile(tile);
+    constexpr Direction expected[4] = {Direction::Left, Direction::Down, Direction::Up, Direction::Right};
+    for (int lane = 0; lane < 4; ++lane) {
+        Object& o = scene.createObject("Lane");
+        art::buildLaneMarks(o, lane);
+        const Object* receptor = o.find("Receptor");
+        ASSERT_NE(receptor, nullptr);
+        const Sprite& r = *receptor->get<Sprite>();
+        EXPECT_EQ(r.shape.kind, ShapeKind::Arrow);
+        EXPECT_EQ(r.shape.direction, expected[lane]);
+        EXPECT_EQ(r.color.withAlpha(1.0f), art::laneColor(lane));
+        EXPECT_LT(r.worldBounds().width, 0.83f) << "fits between the dividers of a phone's lanes";
+        // Everything of the marks is drawn under the notes and their tails; the guide reaches the
+        // top of the view from a crosshair line as low as its bottom.
+        std::vector<Sprite*> parts;
+        o.collectInChildren<Sprite>(parts);
+        float top = 0;
+        for (const Sprite* s : parts) {
+            EXPECT_LT(s->sortingOrder, notes.tails[0]->object().get<Sprite>()->sortingOrder) << s->object().name;
+            top = std::max(top, s->worldBounds().y + s->worldBounds().height);
+        }
+        EXPECT_GE(top, 12.0f);
+    }
 }
 
 TEST(GameplayArt, EveryBuilderRunsOnABareScene) {
@@ -377,6 +456,7 @@ TEST(GameplayArt, EveryBuilderRunsOnABareScene) {
     art::buildStage(camObj.createChild("Stage"), cam);
     EXPECT_NE(cam.backgroundColor, before) << "the stage sets the camera's colour";
     art::buildLaneDivider(camObj.createChild("Line"));
+    for (int lane = 0; lane < 4; ++lane) art::buildLaneMarks(camObj.createChild("Lane"), lane);
     art::buildShadow(camObj.createChild("Shadow"));
     art::buildCrosshair(camObj.createChild("CrossHair"));
     art::buildTile(scene.createObject("Tile"));
@@ -415,4 +495,45 @@ TEST(GameplayArt, EveryBuilderRunsOnABareScene) {
     EXPECT_GT(dancers[0]->current(0)->trackTime, 0.1f) << "skeletons advance with the frames";
     engine.reset();
     std::filesystem::remove_all(dir);
+}
+
+// Drawn by the window back-end: a note shows a glow in its lane's colour beyond its arrow, and the
+// glow goes when the arrow fades, as the press fade and the miss flashing only tween the arrow.
+TEST(GameplayArtDrawn, NoteGlowShowsAndFadesWithItsArrow) {
+    SdlBackend* backend = nullptr;
+    auto engine = engine_test::makeOffscreenEngine(540, 960, backend);
+    ASSERT_TRUE(engine);
+    // Size 6 at the origin: 80 pixels per world unit, the origin at pixel (270, 480).
+    Object& cam = engine->scene().createObject("Camera");
+    cam.transform.localPosition = {0, 0, -10};
+    Camera& c = cam.add<Camera>();
+    c.orthographicSize = 6;
+    c.backgroundColor = Color::rgb(0x000000);
+    Object& tile = engine->scene().createObject("Tile");
+    const art::TileParts parts = art::buildTile(tile);
+    Sprite& up = *parts.arrows[2];
+    up.object().setActive(true);
+    auto pixel = [&](int x, int y) {
+        const SDL_Surface* s = backend->lastFrame();
+        const Uint32 p = static_cast<const Uint32*>(s->pixels)[(s->h - 1 - y) * (s->pitch / 4) + x];
+        return std::tuple<int, int, int>{(p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff};
+    };
+    // Half a unit out from the arrow's centre, beside its head: outside the arrow, inside the glow.
+    const int gx = 270 + 52, gy = 480;
+
+    engine->frame(1.0f / 60.0f);
+    ASSERT_NE(backend->lastFrame(), nullptr);
+    const Color lane = art::laneColor(2);
+    auto [r, g, b] = pixel(gx, gy);
+    EXPECT_GT(g, 8) << "the glow shows";
+    EXPECT_EQ(g > r, lane.g > lane.r) << "in the lane's colour";
+    EXPECT_EQ(g > b, lane.g > lane.b);
+
+    up.setAlpha(0.0f);
+    engine->frame(1.0f / 60.0f);
+    std::tie(r, g, b) = pixel(gx, gy);
+    EXPECT_EQ(r + g + b, 0) << "the glow went with the arrow";
+    std::tie(r, g, b) = pixel(270, 480);
+    EXPECT_EQ(r + g + b, 0) << "and so did the edge";
+    engine.reset();
 }

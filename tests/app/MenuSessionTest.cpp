@@ -12,6 +12,7 @@
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
 #include "engine/render/Camera.hpp"
+#include "engine/render/Sprite.hpp"
 #include "gameplay/TileInfo.hpp"
 #include "timeline/MusicGameController.hpp"
 
@@ -367,6 +368,79 @@ TEST_P(ResumeOffer, NotesAndMusicAreBackInTimeAfterAResume) {
               << " ms mean, " << app::RunReport::maxAbsMs(report.resumedSyncErrors()) << " ms max\n";
     EXPECT_NEAR(after, before, 1.0);
     EXPECT_LE(app::RunReport::maxAbsMs(report.resumedSyncErrors()), app::RunReport::maxAbsMs(report.syncErrors()) + 2.0);
+}
+
+} // namespace
+
+namespace {
+
+std::string songLabel(Session& s) { return s.menuScene.picker->songText->text; }
+std::string modeLabel(Session& s) { return s.menuScene.picker->modeText->text; }
+
+TEST_F(MenuSession, TheListsKeysStepThroughSongsAndModesWrappingAtBothEnds) {
+    Session s;
+    EXPECT_EQ(songLabel(s), "1. Tutorial");
+    EXPECT_EQ(modeLabel(s), "NORMAL");
+    struct Case {
+        std::vector<engine::Key> keys;
+        std::string song, mode;
+    };
+    using engine::Key;
+    // Each case starts where the previous one ended.
+    const std::vector<Case> cases = {
+        {{Key::Left}, "18. Gallowyn", "NORMAL"},       {{Key::Right}, "1. Tutorial", "NORMAL"},
+        {{Key::Right, Key::Right}, "3. Grustova", "NORMAL"}, {{Key::Down}, "3. Grustova", "HARD"},
+        {{Key::Down}, "3. Grustova", "EXPERT"},         {{Key::Down}, "3. Grustova", "NORMAL"},
+        {{Key::Up}, "3. Grustova", "EXPERT"},           {{Key::Left, Key::Left, Key::Left}, "18. Gallowyn", "EXPERT"},
+    };
+    for (const Case& k : cases) {
+        for (Key key : k.keys) s.pressKey(key);
+        EXPECT_EQ(songLabel(s), k.song);
+        EXPECT_EQ(modeLabel(s), k.mode);
+    }
+    EXPECT_EQ(s.gc, nullptr) << "moving through the list starts nothing";
+    // Enter launches the song shown in the mode shown.
+    s.pressKey(Key::Enter);
+    ASSERT_NE(s.gc, nullptr);
+    EXPECT_EQ(s.menu->selectedSong->level, 18);
+    EXPECT_EQ(GameManagers::gameMode, GameMode::EXPERT);
+}
+
+TEST_F(MenuSession, LockedSongsShowTheirLockAndDoNotStart) {
+    Session s;
+    for (int i = 0; i < 7; ++i) s.pressKey(engine::Key::Left); // 18 .. 12
+    EXPECT_EQ(songLabel(s), "12. Marbrel");
+    EXPECT_EQ(s.menuScene.picker->playText->text, "Locked");
+    EXPECT_TRUE(s.menuScene.picker->lockMark->activeInHierarchy());
+    s.pressKey(engine::Key::Enter);
+    s.tap(*s.menuScene.picker->playButton);
+    EXPECT_EQ(s.gc, nullptr);
+    EXPECT_TRUE(s.menu->levelScreen->activeInHierarchy());
+    s.pressKey(engine::Key::Left);
+    EXPECT_EQ(songLabel(s), "11. Quenby");
+    EXPECT_EQ(s.menuScene.picker->playText->text, "Tap to play");
+    s.pressKey(engine::Key::Space);
+    EXPECT_NE(s.gc, nullptr);
+}
+
+TEST_F(MenuSession, TheLevelScreenAndThePlayScreenColourTheLanesAlike) {
+    Session s;
+    // The level screen's arrows float over its lanes, left to right.
+    std::vector<engine::Color> card;
+    engine::Object* field = s.find("LevelScene/LevelScreen/Field");
+    ASSERT_NE(field, nullptr);
+    for (const auto& child : field->children())
+        if (child->name == "Arrow") card.push_back(child->find("Body")->get<engine::Sprite>()->color);
+    ASSERT_EQ(card.size(), 4u);
+    s.launch(2, GameMode::NORMAL);
+    s.frame();
+    ASSERT_FALSE(s.c->tilesPool.empty());
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+        EXPECT_EQ(s.c->tilesPool.front()->arrows[lane]->color, card[lane]) << "the notes of lane " << lane;
+        const engine::Object* receptor = s.c->laneMarks[lane]->find("Receptor");
+        ASSERT_NE(receptor, nullptr);
+        EXPECT_EQ(receptor->get<engine::Sprite>()->color.withAlpha(1.0f), card[lane]) << "the receptor of lane " << lane;
+    }
 }
 
 } // namespace

@@ -29,6 +29,26 @@ protected:
     }
 };
 
+// The lane art sits over the tiles' lanes: each lane centred between two dividers, all lanes as
+// wide, its guide and receptor on its centre at the crosshair's height.
+void expectLaneArtOverTheLanes(const InGameController& c) {
+    ASSERT_FALSE(c.tilesPool.empty());
+    const std::array<float, 4>& lane = c.tilesPool.front()->posX;
+    ASSERT_EQ(c.lines.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const float left = c.lines[i]->transform.localPosition.x, right = c.lines[i + 1]->transform.localPosition.x;
+        EXPECT_LT(left, lane[i]) << "lane " << i;
+        EXPECT_GT(right, lane[i]) << "lane " << i;
+        EXPECT_NEAR(lane[i] - left, right - lane[i], 1e-4f) << "lane " << i << " is centred between its dividers";
+        ASSERT_NE(c.laneMarks[i], nullptr);
+        EXPECT_FLOAT_EQ(c.laneMarks[i]->transform.localPosition.x, lane[i]);
+        EXPECT_FLOAT_EQ(c.laneMarks[i]->transform.localPosition.y, c.target->transform.localPosition.y);
+    }
+    EXPECT_NEAR(c.lines[1]->transform.localPosition.x - c.lines[0]->transform.localPosition.x,
+                c.lines[4]->transform.localPosition.x - c.lines[3]->transform.localPosition.x, 1e-4f)
+        << "the outer lanes are as wide as the inner ones";
+}
+
 TEST_P(PerMode, SetUpFollowsTheMode) {
     const ModeCase& k = GetParam();
     Screen s(k.mode, 2);
@@ -43,10 +63,7 @@ TEST_P(PerMode, SetUpFollowsTheMode) {
     // Hearts lost to the mode are hidden from index 2 down.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(s.gc->starLives[static_cast<std::size_t>(i)]->activeSelf(), i < 3 - k.startMisses) << i;
-    // Lane dividers split the view in four.
-    ASSERT_GE(c.lines.size(), 3u);
-    EXPECT_FLOAT_EQ(c.lines[0]->transform.localPosition.x, -c.camWidth * 0.5f);
-    EXPECT_FLOAT_EQ(c.lines[2]->transform.localPosition.x, c.camWidth * 0.5f);
+    expectLaneArtOverTheLanes(c);
 }
 
 TEST_P(PerMode, GameOverAtTheModesMiss) {
@@ -119,6 +136,12 @@ TEST_F(WithContent, LevelCompletesOnceTheFieldIsEmptyAndTheMusicHasEnded) {
     EXPECT_TRUE(s.gc->isLevelCompleteShown());
     EXPECT_EQ(s.gc->levelCompleteTitle->text, "Tutorial");
     EXPECT_EQ(s.gc->computeStarGot(), 3) << "a song played to its end fills the bar";
+}
+
+TEST_F(WithContent, LaneArtFollowsTheWiderTabletLanes) {
+    Screen s(GameMode::NORMAL, 0, 2048, 2732); // about 8 inches at the headless 420 dpi
+    ASSERT_TRUE(s.c->isTablet);
+    expectLaneArtOverTheLanes(*s.c);
 }
 
 TEST_F(WithContent, OneNoteLeavesTheViewPerFrame) {

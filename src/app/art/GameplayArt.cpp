@@ -1,11 +1,13 @@
-// The look of the gameplay screen: a dusk-violet stage with two spotlit dancers, arrows in four
-// lane colours (violet, aqua, sunflower, coral), glowing hold tails, bursts of stars on hits.
+// The look of the gameplay screen: a dusk-violet stage with two spotlit dancers, arrows in the
+// four lane colours (LaneColours.hpp), glowing hold tails, bursts of stars on hits.
 // Everything is drawn from the engine's shapes; the dancers are skeleton files in
 // assets/characters/.
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "app/art/CharacterAssets.hpp"
+#include "app/art/FollowingSprite.hpp"
 #include "app/art/GameplayArt.hpp"
 #include "app/art/TintGroup.hpp"
 #include "engine/Log.hpp"
@@ -57,7 +59,6 @@ Color mix(Color a, Color b, float t) {
             engine::lerp(a.a, b.a, t)};
 }
 Color lighter(Color c, float t) { return mix(c, Color{1, 1, 1, c.a}, t); }
-Color darker(Color c, float t) { return mix(c, Color{0, 0, 0, c.a}, t); }
 
 Sprite& shapeChild(Object& parent, const std::string& name, ShapeKind kind, Vec2 size, Color color, int order,
                    Vec2 at = {0, 0}, float rotation = 0) {
@@ -88,6 +89,12 @@ std::shared_ptr<const engine::SkeletonData> standInSkeleton(const std::string& n
     clip(stage::HOST_IDLE);
     for (const stage::LaneNames* names : {&stage::POSES, &stage::POSES_LOOP, &stage::POSES_2, &stage::POSES_2_LOOP})
         for (const char* n : *names) clip(n);
+    // Defeated, the capsule sways, topples over onto the floor and stays there.
+    using engine::BoneProperty;
+    const engine::BoneTimeline topple{
+        0, BoneProperty::Rotate, {{0.0f, 0.0f}, {0.2f, -8.0f}, {0.9f, 90.0f}, {1.0f, 84.0f}, {1.1f, 90.0f}}};
+    const engine::BoneTimeline lieOnTheFloor{0, BoneProperty::Translate, {{0.2f, 0.0f, 0.0f}, {0.9f, 0.0f, 0.3f}}};
+    s->animations.push_back({stage::DEFEAT, 1.2f, {topple, lieOnTheFloor}});
     return s;
 }
 
@@ -145,16 +152,6 @@ void speaker(Object& stage, const std::string& name, float x, float floorY) {
 
 } // namespace
 
-Color laneColor(int lane) {
-    static constexpr Color colours[4] = {
-        Color::rgb(0xa66cff), // left: orchid violet
-        Color::rgb(0x19d3c5), // down: aqua
-        Color::rgb(0xffcf3f), // up: sunflower
-        Color::rgb(0xff6b6b), // right: coral
-    };
-    return colours[lane & 3];
-}
-
 TileParts buildTile(Object& tile) {
     TileParts parts;
     // Tails first, so the arrows (same tile, higher order) always sit on top of them.
@@ -187,11 +184,21 @@ TileParts buildTile(Object& tile) {
     for (int lane = 0; lane < 4; ++lane) {
         const Color c = laneColor(lane);
         Object& arrow = tile.createChild(std::string("Arrow") + LANE_NAMES[lane]);
-        auto& s = arrow.add<Sprite>(ShapeKind::Arrow, Vec2{1.0f, 1.0f}, darker(c, 0.12f));
+        auto& s = arrow.add<Sprite>(ShapeKind::Arrow, Vec2{1.0f, 1.0f}, c);
         s.shape.direction = LANE_DIRECTIONS[lane];
         s.gradient = true;
-        s.gradientTop = lighter(c, 0.3f);
+        s.gradientTop = lighter(c, 0.45f);
         s.sortingOrder = ORDER_ARROW;
+        // As on the title card: a glow in the lane's colour and a dark edge, which set the note off
+        // the stage and the lane guides. Children of the arrow, so they scale and show with it,
+        // and they fade with it.
+        Object& glow = arrow.createChild("Glow");
+        glow.add<FollowingSprite>(ShapeKind::Glow, Vec2{1.6f, 1.6f}, c.withAlpha(0.5f), s).sortingOrder =
+            ORDER_ARROW - 2;
+        Object& edge = arrow.createChild("Edge");
+        auto& e = edge.add<FollowingSprite>(ShapeKind::Arrow, Vec2{1.14f, 1.14f}, Color::rgb(0x0c0a1c, 0.9f), s);
+        e.shape.direction = LANE_DIRECTIONS[lane];
+        e.sortingOrder = ORDER_ARROW - 1;
         arrow.setActive(false);
         parts.arrows[static_cast<std::size_t>(lane)] = &s;
     }
@@ -210,18 +217,20 @@ void buildShadow(Object& obj) {
 }
 
 engine::Sprite* buildCrosshair(Object& obj) {
-    // The ring comes first: the gameplay takes the crosshair's width from the first sprite.
+    // The ring comes first: the gameplay takes the crosshair's width from the first sprite, and
+    // keeps that width inside the view.
     auto& ring = obj.add<Sprite>(ShapeKind::Ring, Vec2{0.8f, 0.8f}, Color::rgb(0xffffff));
     ring.shape.thickness = 0.2f;
     ring.sortingOrder = ORDER_CROSSHAIR;
     shapeChild(obj, "Glow", ShapeKind::Glow, {1.5f, 1.5f}, Color::rgb(0xbfa8ff, 0.35f), ORDER_CROSSHAIR - 1);
     shapeChild(obj, "Dot", ShapeKind::Circle, {0.14f, 0.14f}, Color::rgb(0xffffff), ORDER_CROSSHAIR);
-    // Four short ticks outside the ring, like a sight.
+    // Four short ticks inside the ring, pointing at the dot like a sight; outside it they would
+    // stick out of the view when the crosshair is steered to an edge.
     for (int i = 0; i < 4; ++i) {
         const bool vertical = i % 2 == 0;
         const float sign = i < 2 ? 1.0f : -1.0f;
-        const Vec2 at = vertical ? Vec2{0.0f, 0.52f * sign} : Vec2{0.52f * sign, 0.0f};
-        const Vec2 size = vertical ? Vec2{0.06f, 0.2f} : Vec2{0.2f, 0.06f};
+        const Vec2 at = vertical ? Vec2{0.0f, 0.225f * sign} : Vec2{0.225f * sign, 0.0f};
+        const Vec2 size = vertical ? Vec2{0.06f, 0.13f} : Vec2{0.13f, 0.06f};
         Sprite& t = shapeChild(obj, "Tick" + std::to_string(i), ShapeKind::RoundedRect, size,
                                Color::rgb(0xffffff, 0.9f), ORDER_CROSSHAIR, at);
         t.shape.cornerRadius = 0.03f;
@@ -230,10 +239,37 @@ engine::Sprite* buildCrosshair(Object& obj) {
 }
 
 void buildLaneDivider(Object& obj) {
-    auto& s = obj.add<Sprite>(ShapeKind::Rectangle, Vec2{0.03f, 12.0f}, Color{0.85f, 0.8f, 1.0f, 0.16f});
+    auto& s = obj.add<Sprite>(ShapeKind::Rectangle, Vec2{0.03f, 12.0f}, Color{0.85f, 0.8f, 1.0f, 0.2f});
     s.gradient = true;
-    s.gradientTop = Color{0.85f, 0.8f, 1.0f, 0.03f};
+    s.gradientTop = Color{0.85f, 0.8f, 1.0f, 0.04f};
     s.sortingOrder = ORDER_STAGE + 10;
+}
+
+void buildLaneMarks(Object& obj, int lane) {
+    const Color c = laneColor(lane);
+    // The guide: a faint band the lane's width and a brighter thread down its centre, both
+    // strongest at the crosshair line and fading upwards; a short stretch runs on below it.
+    for (const auto& [name, width, alpha] : {std::tuple{"Band", 0.78f, 0.07f}, std::tuple{"Thread", 0.04f, 0.22f}}) {
+        Sprite& up = shapeChild(obj, std::string(name) + "Up", ShapeKind::Rectangle, {width, 12.0f}, c.withAlpha(alpha),
+                                ORDER_STAGE + 8);
+        up.pivot = {0.5f, 0.0f};
+        up.gradient = true;
+        up.gradientTop = c.withAlpha(alpha * 0.15f);
+        Sprite& down = shapeChild(obj, std::string(name) + "Down", ShapeKind::Rectangle, {width, 3.0f},
+                                  c.withAlpha(0.0f), ORDER_STAGE + 8);
+        down.pivot = {0.5f, 1.0f};
+        down.gradient = true;
+        down.gradientTop = c.withAlpha(alpha);
+    }
+    // The receptor: the lane's arrow as a bright outline round a dark, faintly tinted middle,
+    // under the notes that land on it.
+    Sprite& outline =
+        shapeChild(obj, "Receptor", ShapeKind::Arrow, {0.8f, 0.8f}, c.withAlpha(0.85f), ORDER_CHARACTER + 2);
+    Sprite& hollow = shapeChild(obj, "ReceptorHollow", ShapeKind::Arrow, {0.62f, 0.62f}, Color::rgb(0x120d22, 0.92f),
+                                ORDER_CHARACTER + 3);
+    Sprite& tint =
+        shapeChild(obj, "ReceptorTint", ShapeKind::Arrow, {0.62f, 0.62f}, c.withAlpha(0.2f), ORDER_CHARACTER + 4);
+    for (Sprite* s : {&outline, &hollow, &tint}) s->shape.direction = LANE_DIRECTIONS[lane];
 }
 
 void buildStage(Object& obj, engine::Camera& camera) {

@@ -9,6 +9,7 @@
 // Right arrows).
 #include <array>
 
+#include "app/art/LaneColours.hpp"
 #include "catalogue/CatalogueTypes.hpp"
 #include "engine/Math.hpp"
 
@@ -26,7 +27,8 @@ namespace art {
 
 // The parts of one note tile. buildTile makes, below `tile`:
 //  - four arrow sprites (one child object each, pointing Left, Down, Up, Right), their object
-//    inactive; the first arrow's world box gives the tile's proportions;
+//    inactive; the first arrow's world box gives the tile's proportions; whatever else a note
+//    shows (its glow and edge) is below the arrow's object and fades with the arrow;
 //  - four hold-tail effects (one child object each, inactive): a Sprite on the effect's own
 //    object with pivot at its bottom centre, drawn behind the arrows, and an Animator whose
 //    default state is at rest and which glows while its bool parameter "play" is true.
@@ -38,8 +40,9 @@ struct TileParts {
 TileParts buildTile(engine::Object& tile);
 
 // A dancing character with the animations "Idle", "Note-Down|Left|Right|Up", each also with
-// "-Loop", "-2" and "-2-Loop". Its object is left inactive; the gameplay places it. Its origin is
-// at its feet, and it is about 2.5 units tall.
+// "-Loop", "-2" and "-2-Loop", and "dies", a defeat played once that ends (and holds) down on the
+// floor. Its object is left inactive; the gameplay places it. Its origin is at its feet, and it
+// is about 2.5 units tall.
 engine::SkeletonAnimation* buildCharacter(engine::Object& obj, Character_Type type);
 // The tutorial host: the same animations plus "Dancing-Beat", its idle dance.
 engine::SkeletonAnimation* buildHost(engine::Object& obj);
@@ -48,8 +51,12 @@ void buildShadow(engine::Object& obj);
 
 // The crosshair sprite; its world box width is the crosshair's width.
 engine::Sprite* buildCrosshair(engine::Object& obj);
-// One lane divider, a thin vertical line spanning the view (12 units).
+// One lane divider, a thin vertical line spanning the view (12 units), centred on its object.
 void buildLaneDivider(engine::Object& obj);
+// One lane's marks, on an object the gameplay puts on the lane's centre at the crosshair's height:
+// a faint guide in the lane's colour up the view from there (12 units, and 3 below), and the
+// receptor, the lane's arrow in outline, about 0.8 units wide, drawn under the notes.
+void buildLaneMarks(engine::Object& obj, int lane);
 // The stage behind everything, drawn with the tile camera; `camera` may take a background colour.
 void buildStage(engine::Object& obj, engine::Camera& camera);
 
@@ -67,8 +74,5 @@ enum class Judgement { Perfect, Bad, Miss };
 void buildJudgement(engine::Object& obj, Judgement which);
 // The perfect-streak counter shown under the perfect image ("x3").
 engine::Text* buildStreakCounter(engine::Object& obj);
-
-// The colour scheme of the lanes.
-engine::Color laneColor(int lane);
 
 } // namespace art
