@@ -105,14 +105,18 @@ int runApp(int argc, char** argv) {
     cli.add_option("--data-dir", config.dataDir, "Folder for saved progress and downloads");
     cli.add_option("--resources", config.resourcesDir, "Folder of the built-in songs");
     cli.add_option("--screenshot", config.screenshot, "Save the last frame as PNG (window only)");
-    cli.add_option("--input-script", config.inputScript, "Headless: replay timed touches from a file");
+    cli.add_option("--input-script", config.inputScript,
+                   "Headless: replay timed touches from a file, lines \"SECONDS down|move|up|cancel FINGER X Y\" "
+                   "or \"SECONDS key NAME down|up\" (docs/input-scripts.md)");
 
     SongRequest launch;
     cli.add_option("--song", launch.level, "Play this catalogue song (its level, 1..18)")->check(CLI::Range(1, 1000));
     cli.add_option("--mode", launch.mode, "Difficulty of the song")
         ->check(CLI::IsMember({"normal", "hard", "expert"}));
     cli.add_flag("--autoplay", launch.autoplay, "A bot steers the crosshair");
-    cli.add_option("--report", launch.report, "Print the run's result at the end")->check(CLI::IsMember({"json"}));
+    cli.add_option("--report", launch.report, "Print the --song run's result at the end (docs/run-report.md)")
+        ->check(CLI::IsMember({"json"}))
+        ->needs("--song");
 
     auto* prefs = cli.add_subcommand("prefs", "Inspect the stored preferences");
     auto* dump = prefs->add_subcommand("dump", "Print every stored key, its type and its value, sorted by key");
