@@ -8,6 +8,7 @@
 
 #include "app/GameplayScreen.hpp"
 #include "app/RunReport.hpp"
+#include "app/ScenarioDriver.hpp"
 #include "app/SongLaunch.hpp"
 #include "app/TitleCard.hpp"
 #include "catalogue/GameManagers.hpp"
@@ -108,6 +109,8 @@ int runApp(int argc, char** argv) {
     cli.add_option("--input-script", config.inputScript,
                    "Headless: replay timed touches from a file, lines \"SECONDS down|move|up|cancel FINGER X Y\" "
                    "or \"SECONDS key NAME down|up\" (docs/input-scripts.md)");
+    std::string scenario;
+    cli.add_option("--script", scenario, ScenarioScript::HELP);
 
     SongRequest launch;
     cli.add_option("--song", launch.level, "Play this catalogue song (its level, 1..18)")->check(CLI::Range(1, 1000));
@@ -133,11 +136,12 @@ int runApp(int argc, char** argv) {
                                                               : engine::AudioSystem::DeviceKind::OpenAL);
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
-    if (launch.level > 0) return playSong(*engine, launch);
+    const ScenarioDriver* script = ScenarioDriver::attach(*engine, scenario); // first, so its input is seen at once
+    if (launch.level > 0) return ScenarioDriver::exitCode(script, playSong(*engine, launch));
     // Back on the title card ends the game the way closing the window does.
     buildTitleCard(engine->scene(), [&engine] { engine->requestQuit(); });
     engine->run();
-    return 0;
+    return ScenarioDriver::exitCode(script, 0);
 }
 
 } // namespace app

@@ -1,8 +1,18 @@
 #include "engine/Input.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
+
+std::optional<Key> keyNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, Key> NAMES[] = {
+        {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},     {"down", Key::Down},
+        {"space", Key::Space}, {"enter", Key::Enter}, {"back", Key::Back}, {"escape", Key::Back}};
+    for (const auto& [n, k] : NAMES)
+        if (n == name) return k;
+    return std::nullopt;
+}
 
 void Input::beginFrame() {
     std::erase_if(touches_, [](const Touch& t) {

@@ -1,5 +1,7 @@
 #pragma once
 // Input as the game sees it this frame: touches (the mouse is finger 0), keys, the back key.
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/Math.hpp"
@@ -16,6 +18,9 @@ struct Touch {
 };
 
 enum class Key { Left, Right, Up, Down, Space, Enter, Back, Count };
+
+// The key a script names: left, right, up, down, space, enter, back (or escape, the same key).
+std::optional<Key> keyNamed(std::string_view name);
 
 class Input {
 public:
