@@ -10,6 +10,7 @@
 #include "app/GameplayScreen.hpp"
 #include "app/MenuScene.hpp"
 #include "app/RunReport.hpp"
+#include "app/ScenarioDriver.hpp"
 #include "app/SongLaunch.hpp"
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongCatalogue.hpp"
@@ -46,7 +47,7 @@ struct SongRequest {
 
 // Plays one catalogue song from the command line, launched through the menu as a tap on the list
 // would: the bot (with --autoplay) also taps the song's detail panel to start the run.
-int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongRequest& launch) {
+int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongRequest& launch, bool scripted) {
     engine::Scene& scene = engine.scene();
     LevelSceneController& menu = *menuScene.controller;
     engine.frame(0.0f); // the menu starts: catalogue, totals, ads
@@ -69,9 +70,9 @@ int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongReque
             if (endedAt < 0) endedAt = scene.time().time;
         };
         gc->onLoadFailed = [&](const std::string& message) { loadError = message; };
-        // A headless run with nobody to tap the detail panel (no bot, no input script) starts
-        // by itself, as the command line always did.
-        if (headless && !bot && engine.config().inputScript.empty()) gc->startAtOnce = true;
+        // A headless run with nobody to tap the detail panel (no bot, no input script, no
+        // scenario) starts by itself, as the command line always did.
+        if (headless && !bot && !scripted && engine.config().inputScript.empty()) gc->startAtOnce = true;
         if (bot) {
             bot->controller = gc->inGameController;
             bot->screen = gc;
@@ -132,14 +133,20 @@ int runApp(int argc, char** argv) {
     cli.add_option("--data-dir", config.dataDir, "Folder for saved progress and downloads");
     cli.add_option("--resources", config.resourcesDir, "Folder of the built-in songs");
     cli.add_option("--screenshot", config.screenshot, "Save the last frame as PNG (window only)");
-    cli.add_option("--input-script", config.inputScript, "Headless: replay timed touches from a file");
+    cli.add_option("--input-script", config.inputScript,
+                   "Headless: replay timed touches from a file, lines \"SECONDS down|move|up|cancel FINGER X Y\" "
+                   "or \"SECONDS key NAME down|up\" (docs/input-scripts.md)");
+    std::string scenario;
+    cli.add_option("--script", scenario, ScenarioScript::HELP);
 
     SongRequest launch;
     cli.add_option("--song", launch.level, "Play this catalogue song (its level, 1..18)")->check(CLI::Range(1, 1000));
     cli.add_option("--mode", launch.mode, "Difficulty of the song")
         ->check(CLI::IsMember({"normal", "hard", "expert"}));
     cli.add_flag("--autoplay", launch.autoplay, "A bot steers the crosshair");
-    cli.add_option("--report", launch.report, "Print the run's result at the end")->check(CLI::IsMember({"json"}));
+    cli.add_option("--report", launch.report, "Print the --song run's result at the end (docs/run-report.md)")
+        ->check(CLI::IsMember({"json"}))
+        ->needs("--song");
 
     auto* prefs = cli.add_subcommand("prefs", "Inspect the stored preferences");
     auto* dump = prefs->add_subcommand("dump", "Print every stored key, its type and its value, sorted by key");
@@ -154,10 +161,11 @@ int runApp(int argc, char** argv) {
     if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
+    const ScenarioDriver* script = ScenarioDriver::attach(*engine, scenario); // first, so its input is seen at once
     const MenuScene menu = buildMenuScene(engine->scene());
-    if (launch.level > 0) return playSong(*engine, menu, launch);
+    if (launch.level > 0) return ScenarioDriver::exitCode(script, playSong(*engine, menu, launch, script != nullptr));
     engine->run();
-    return 0;
+    return ScenarioDriver::exitCode(script, 0);
 }
 
 } // namespace app

@@ -1,8 +1,18 @@
 #include "engine/Input.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
+
+std::optional<Key> keyNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, Key> NAMES[] = {
+        {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},     {"down", Key::Down},
+        {"space", Key::Space}, {"enter", Key::Enter}, {"back", Key::Back}, {"escape", Key::Back}};
+    for (const auto& [n, k] : NAMES)
+        if (n == name) return k;
+    return std::nullopt;
+}
 
 void Input::beginFrame() {
     std::erase_if(touches_, [](const Touch& t) {
@@ -13,6 +23,11 @@ void Input::beginFrame() {
         t.deltaPosition = {};
     }
     std::fill(std::begin(down_), std::end(down_), false);
+    // What could not be shown last frame comes first in this one, in the order it happened; what
+    // still cannot be shown waits again.
+    replay_.swap(pending_);
+    for (const Pending& p : replay_) apply(p);
+    replay_.clear();
 }
 
 Touch* Input::find(int fingerId) {
@@ -21,7 +36,45 @@ Touch* Input::find(int fingerId) {
     return nullptr;
 }
 
-void Input::touchDown(int fingerId, Vec2 pos) {
+bool Input::mustWait(const Pending& p) {
+    if (std::any_of(pending_.begin(), pending_.end(), [&](const Pending& q) { return q.fingerId == p.fingerId; }))
+        return true; // keep the finger's events in order
+    const Touch* t = find(p.fingerId);
+    if (!t) return false;
+    switch (p.kind) {
+    case Pending::Kind::Down:
+        return t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled;
+    case Pending::Kind::Up:
+        return t->phase == TouchPhase::Began;
+    case Pending::Kind::Move:
+        return false;
+    }
+    return false;
+}
+
+void Input::apply(const Pending& p) {
+    if (mustWait(p)) {
+        pending_.push_back(p);
+        return;
+    }
+    switch (p.kind) {
+    case Pending::Kind::Down:
+        down(p.fingerId, p.position);
+        break;
+    case Pending::Kind::Move:
+        move(p.fingerId, p.position);
+        break;
+    case Pending::Kind::Up:
+        up(p.fingerId, p.position, p.canceled);
+        break;
+    }
+}
+
+void Input::touchDown(int fingerId, Vec2 pos) { apply({Pending::Kind::Down, fingerId, pos, false}); }
+void Input::touchMove(int fingerId, Vec2 pos) { apply({Pending::Kind::Move, fingerId, pos, false}); }
+void Input::touchUp(int fingerId, Vec2 pos, bool canceled) { apply({Pending::Kind::Up, fingerId, pos, canceled}); }
+
+void Input::down(int fingerId, Vec2 pos) {
     if (Touch* t = find(fingerId)) {
         t->phase = TouchPhase::Moved;
         t->deltaPosition = pos - t->position;
@@ -31,7 +84,7 @@ void Input::touchDown(int fingerId, Vec2 pos) {
     touches_.push_back({fingerId, pos, {}, TouchPhase::Began});
 }
 
-void Input::touchMove(int fingerId, Vec2 pos) {
+void Input::move(int fingerId, Vec2 pos) {
     Touch* t = find(fingerId);
     if (!t) return;
     t->deltaPosition = t->deltaPosition + (pos - t->position);
@@ -39,7 +92,7 @@ void Input::touchMove(int fingerId, Vec2 pos) {
     if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
 }
 
-void Input::touchUp(int fingerId, Vec2 pos, bool canceled) {
+void Input::up(int fingerId, Vec2 pos, bool canceled) {
     Touch* t = find(fingerId);
     if (!t) return;
     t->deltaPosition = t->deltaPosition + (pos - t->position);

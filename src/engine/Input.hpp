@@ -1,5 +1,7 @@
 #pragma once
 // Input as the game sees it this frame: touches (the mouse is finger 0), keys, the back key.
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/Math.hpp"
@@ -17,6 +19,9 @@ struct Touch {
 
 enum class Key { Left, Right, Up, Down, Space, Enter, Back, Count };
 
+// The key a script names: left, right, up, down, space, enter, back (or escape, the same key).
+std::optional<Key> keyNamed(std::string_view name);
+
 class Input {
 public:
     const std::vector<Touch>& touches() const { return touches_; }
@@ -29,6 +34,9 @@ public:
     bool quitRequested() const { return quit_; }
 
     // Backends: begin a frame (Ended/Canceled touches go, the rest become Stationary), then report.
+    // Every press counts, however short: a finger that goes down and up within one frame shows as
+    // Began in it and Ended in the next, and one that comes down again after ending in a frame
+    // begins in the next; the events wait (in order) until their frame.
     void beginFrame();
     void touchDown(int fingerId, Vec2 pos);
     void touchMove(int fingerId, Vec2 pos);
@@ -37,8 +45,22 @@ public:
     void requestQuit() { quit_ = true; }
 
 private:
+    struct Pending {
+        enum class Kind { Down, Move, Up } kind;
+        int fingerId;
+        Vec2 position;
+        bool canceled;
+    };
     Touch* find(int fingerId);
+    bool mustWait(const Pending& p);
+    void apply(const Pending& p);
+    void down(int fingerId, Vec2 pos);
+    void move(int fingerId, Vec2 pos);
+    void up(int fingerId, Vec2 pos, bool canceled);
+
     std::vector<Touch> touches_;
+    std::vector<Pending> pending_; // touch events held for a later frame
+    std::vector<Pending> replay_;  // last frame's held events while they are applied (kept for its capacity)
     bool held_[static_cast<int>(Key::Count)] = {};
     bool down_[static_cast<int>(Key::Count)] = {};
     bool quit_ = false;

@@ -78,6 +78,13 @@ TEST_F(GameplayRun, WithoutTheBotTheRunIsLostAtTheModesMiss) {
     }
 }
 
+// Without a song there is no run to report; the command line says so instead of printing nothing.
+TEST_F(GameplayRun, AReportWithoutASongIsRefused) {
+    const RunResult r = runTamberlit("--report json --frames 5");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(GameplayRun, FrameLimitStopsARunInProgress) {
     const RunResult r = runTamberlit("--autoplay --song 3 --mode hard --report json --frames 600");
     ASSERT_EQ(r.status, 0);

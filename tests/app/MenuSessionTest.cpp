@@ -392,6 +392,7 @@ TEST_F(MenuSession, TheListsKeysStepThroughSongsAndModesWrappingAtBothEnds) {
         {{Key::Right, Key::Right}, "3. Grustova", "NORMAL"}, {{Key::Down}, "3. Grustova", "HARD"},
         {{Key::Down}, "3. Grustova", "EXPERT"},         {{Key::Down}, "3. Grustova", "NORMAL"},
         {{Key::Up}, "3. Grustova", "EXPERT"},           {{Key::Left, Key::Left, Key::Left}, "18. Gallowyn", "EXPERT"},
+        {{Key::Right}, "1. Tutorial", "EXPERT"},
     };
     for (const Case& k : cases) {
         for (Key key : k.keys) s.pressKey(key);
@@ -402,7 +403,7 @@ TEST_F(MenuSession, TheListsKeysStepThroughSongsAndModesWrappingAtBothEnds) {
     // Enter launches the song shown in the mode shown.
     s.pressKey(Key::Enter);
     ASSERT_NE(s.gc, nullptr);
-    EXPECT_EQ(s.menu->selectedSong->level, 18);
+    EXPECT_EQ(s.menu->selectedSong->level, 1);
     EXPECT_EQ(GameManagers::gameMode, GameMode::EXPERT);
 }
 

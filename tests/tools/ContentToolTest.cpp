@@ -21,23 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-    int status = -1;
-    std::string output; // stdout and stderr together
-};
-
-Run runTool(const std::string& args)
-{
-    Run r;
-    const std::string cmd = tooltest::contentTool().string() + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    while (fgets(buf.data(), int(buf.size()), p)) r.output += buf.data();
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using tooltest::runTool;
 
 class ContentTool : public ::testing::Test {
 protected:

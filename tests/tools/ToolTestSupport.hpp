@@ -1,7 +1,10 @@
 #pragma once
 // Shared helpers for the content-tool tests: MP3 decoding straight with libmpg123 (gapless, as the
-// game decodes) and reading generated charts without going through the tools' own code.
+// game decodes), reading generated charts without going through the tools' own code, and running
+// the tool itself.
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +14,7 @@
 
 #include <mpg123.h>
 #include <nlohmann/json.hpp>
+#include <sys/wait.h>
 
 namespace tooltest {
 
@@ -113,5 +117,24 @@ inline std::optional<Chart> readChart(const std::filesystem::path& path)
 inline std::filesystem::path resourcesDir() { return std::filesystem::path(TAMBERLIT_BINARY_DIR) / "resources"; }
 inline std::filesystem::path contentDir() { return std::filesystem::path(TAMBERLIT_BINARY_DIR) / "content"; }
 inline std::filesystem::path contentTool() { return std::filesystem::path(TAMBERLIT_BINARY_DIR) / "tools" / "tamberlit-content"; }
+
+struct Run {
+    int status = -1;
+    std::string output; // stdout and stderr together
+};
+
+// Runs tamberlit-content with `args` through the shell.
+inline Run runTool(const std::string& args)
+{
+    Run r;
+    const std::string cmd = contentTool().string() + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (fgets(buf.data(), int(buf.size()), p)) r.output += buf.data();
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
 
 } // namespace tooltest

@@ -1,5 +1,5 @@
-// tamberlit-content: composes the built-in songs and the content-server tree, packs, enciphers and
-// deciphers bundles, serves a content tree on loopback and summarises charts.
+// tamberlit-content: composes the built-in songs, the game's sounds and the content-server tree,
+// packs, enciphers and deciphers bundles, serves a content tree on loopback and summarises charts.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -15,6 +15,7 @@
 #include "content/StaticServer.hpp"
 #include "engine/Files.hpp"
 #include "engine/Settings.hpp"
+#include "sounds/SoundBuilder.hpp"
 
 namespace {
 
@@ -99,6 +100,19 @@ int runServe(const std::string& dir, int port)
     return ok ? 0 : 1;
 }
 
+int runSounds(const std::string& resourcesDir)
+{
+    tools::SoundBuilder::Options o;
+    o.resourcesDir = resourcesDir;
+    o.progress = [](const std::string& line) { std::cout << line << std::endl; };
+    std::string error;
+    if (!tools::SoundBuilder::run(o, &error)) {
+        std::cerr << "sounds failed: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,13 +122,20 @@ int main(int argc, char** argv)
 
     std::string composeOut, composeContent;
     int jobs = 0;
+    bool noSounds = false;
     CipherArgs composeSecrets;
-    auto* compose = app.add_subcommand("compose", "compose, render and chart every catalogue song");
+    auto* compose =
+        app.add_subcommand("compose", "compose, render and chart every catalogue song, and make the game's sounds");
     compose->add_option("OUTDIR", composeOut, "resources folder to write")->required();
     compose->add_option("--content", composeContent, "also write the content-server tree here");
     compose->add_option("--jobs", jobs, "worker threads (default: all cores)");
     compose->add_option("--pass", composeSecrets.pass, "bundle pass phrase (default: setting)");
     compose->add_option("--salt", composeSecrets.salt, "bundle salt, 26 hex digits (default: setting)");
+    compose->add_flag("--no-sounds", noSounds, "songs only (the build makes the sounds in a step of its own)");
+
+    std::string soundsOut;
+    auto* sounds = app.add_subcommand("sounds", "make the game's sounds into OUTDIR/Sounds");
+    sounds->add_option("OUTDIR", soundsOut, "resources folder to write")->required();
 
     std::string packDir, packOut;
     auto* pack = app.add_subcommand("pack", "zip a folder into a bundle (MP3s stored)");
@@ -160,8 +181,9 @@ int main(int argc, char** argv)
             std::cerr << "compose failed: " << error << "\n";
             return 1;
         }
-        return 0;
+        return noSounds ? 0 : runSounds(composeOut);
     }
+    if (*sounds) return runSounds(soundsOut);
     if (*pack) {
         std::string error;
         if (!tools::BundlePacker::packDirectory(packDir, packOut, &error)) {

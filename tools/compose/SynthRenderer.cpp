@@ -82,6 +82,40 @@ SynthRenderer::SynthRenderer(std::string soundFont) : soundFont_(std::move(sound
 
 bool SynthRenderer::render(const Composition& c, std::vector<std::int16_t>& pcm, std::string* error) const
 {
+    const SongStyle& st = c.style;
+    const struct {
+        Voice voice;
+        int bank;
+        int program;
+    } setup[] = {{Voice::Lead, 0, st.leadProgram},
+                 {Voice::Answer, 0, st.answerProgram},
+                 {Voice::Chords, 0, st.chordProgram},
+                 {Voice::Bass, 0, st.bassProgram},
+                 {Voice::Drums, 128, st.drumKit}};
+    std::vector<SynthChannel> channels;
+    for (const auto& s : setup) {
+        const ChannelMix mix = mixOf(s.voice);
+        channels.push_back(
+            {Composition::channelOf(s.voice), s.bank, s.program, mix.volume, mix.pan, mix.reverb, mix.chorus});
+    }
+    std::vector<SynthNote> notes;
+    notes.reserve(c.notes.size());
+    for (const auto& n : c.notes) {
+        const std::int64_t on = c.tickToSample(n.startTick);
+        std::int64_t off = c.tickToSample(n.startTick + n.lengthTicks);
+        if (off <= on) off = on + Composition::SAMPLE_QUANTUM;
+        notes.push_back({on, off, Composition::channelOf(n.voice), n.key, n.velocity});
+    }
+    StereoMix mix;
+    if (!renderMix(channels, notes, c.lengthSamples(), mix, error)) return false;
+    // -1 dBFS.
+    pcm = toPcm16(mix, 0.891f, 4.0f);
+    return true;
+}
+
+bool SynthRenderer::renderMix(const std::vector<SynthChannel>& channels, const std::vector<SynthNote>& notes,
+                              std::int64_t total, StereoMix& mix, std::string* error) const
+{
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -89,7 +123,7 @@ bool SynthRenderer::render(const Composition& c, std::vector<std::int16_t>& pcm,
     quietFluidLog();
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
     if (!settings) return fail("cannot create FluidSynth settings");
-    fluid_settings_setnum(settings.get(), "synth.sample-rate", Composition::SAMPLE_RATE);
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", SAMPLE_RATE);
     // Loads only the samples of the selected presets: about 70 MB per synth instead of 190 MB.
     fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(settings.get(), "synth.polyphony", 256);
@@ -105,46 +139,31 @@ bool SynthRenderer::render(const Composition& c, std::vector<std::int16_t>& pcm,
     const int sfid = fluid_synth_sfload(synth.get(), soundFont_.c_str(), 1);
     if (sfid == FLUID_FAILED) return fail("cannot load soundfont " + soundFont_);
 
-    const SongStyle& st = c.style;
-    const struct {
-        Voice voice;
-        int bank;
-        int program;
-    } setup[] = {{Voice::Lead, 0, st.leadProgram},
-                 {Voice::Answer, 0, st.answerProgram},
-                 {Voice::Chords, 0, st.chordProgram},
-                 {Voice::Bass, 0, st.bassProgram},
-                 {Voice::Drums, 128, st.drumKit}};
-    for (const auto& s : setup) {
-        const int ch = Composition::channelOf(s.voice);
+    for (const auto& s : channels) {
+        const int ch = s.channel;
         if (fluid_synth_program_select(synth.get(), ch, sfid, s.bank, s.program) != FLUID_OK &&
             fluid_synth_program_select(synth.get(), ch, sfid, s.bank, 0) != FLUID_OK)
             return fail("soundfont lacks preset " + std::to_string(s.bank) + ":" + std::to_string(s.program));
-        const ChannelMix mix = mixOf(s.voice);
-        fluid_synth_cc(synth.get(), ch, 7, mix.volume);
-        fluid_synth_cc(synth.get(), ch, 10, mix.pan);
-        fluid_synth_cc(synth.get(), ch, 91, mix.reverb);
-        fluid_synth_cc(synth.get(), ch, 93, mix.chorus);
+        fluid_synth_cc(synth.get(), ch, 7, s.volume);
+        fluid_synth_cc(synth.get(), ch, 10, s.pan);
+        fluid_synth_cc(synth.get(), ch, 91, s.reverb);
+        fluid_synth_cc(synth.get(), ch, 93, s.chorus);
     }
     setupLock.unlock();
 
     std::vector<MidiEvent> events;
-    events.reserve(c.notes.size() * 2);
-    for (const auto& n : c.notes) {
-        const int ch = Composition::channelOf(n.voice);
-        const std::int64_t on = c.tickToSample(n.startTick);
-        std::int64_t off = c.tickToSample(n.startTick + n.lengthTicks);
-        if (off <= on) off = on + Composition::SAMPLE_QUANTUM;
-        events.push_back({on, 1, ch, n.key, n.velocity});
-        events.push_back({off, 0, ch, n.key, 0});
+    events.reserve(notes.size() * 2);
+    for (const auto& n : notes) {
+        events.push_back({n.onSample, 1, n.channel, n.key, n.velocity});
+        events.push_back({std::max(n.offSample, n.onSample + 1), 0, n.channel, n.key, 0});
     }
     std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) {
         if (a.sample != b.sample) return a.sample < b.sample;
         return a.order < b.order;
     });
 
-    const std::int64_t total = c.lengthSamples();
-    std::vector<float> left(static_cast<std::size_t>(total)), right(static_cast<std::size_t>(total));
+    mix.left.assign(static_cast<std::size_t>(total), 0.0f);
+    mix.right.assign(static_cast<std::size_t>(total), 0.0f);
     constexpr std::int64_t CHUNK = 4096; // frames per write; a multiple of the synth's block
     std::size_t next = 0;
     std::int64_t pos = 0;
@@ -159,28 +178,32 @@ bool SynthRenderer::render(const Composition& c, std::vector<std::int16_t>& pcm,
         std::int64_t until = std::min(total, pos + CHUNK);
         if (next < events.size()) until = std::min(until, events[next].sample);
         const int len = static_cast<int>(until - pos);
-        if (fluid_synth_write_float(synth.get(), len, left.data(), static_cast<int>(pos), 1, right.data(),
+        if (fluid_synth_write_float(synth.get(), len, mix.left.data(), static_cast<int>(pos), 1, mix.right.data(),
                                     static_cast<int>(pos), 1) != FLUID_OK)
             return fail("FluidSynth failed to render");
         pos = until;
     }
+    return true;
+}
 
+std::vector<std::int16_t> SynthRenderer::toPcm16(const StereoMix& mix, float peakLevel, float maxGain)
+{
+    const std::int64_t total = mix.frames();
     float peak = 0.0f;
     for (std::int64_t i = 0; i < total; ++i)
-        peak = std::max({peak, std::fabs(left[static_cast<std::size_t>(i)]), std::fabs(right[static_cast<std::size_t>(i)])});
-    // Peak-normalise to -1 dBFS (at most x4, so a near-silent render stays quiet); no dither, so
-    // the same floats always give the same samples.
-    const float gain = peak > 0.0f ? std::min(0.891f / peak, 4.0f) : 1.0f;
-    pcm.resize(static_cast<std::size_t>(total) * CHANNELS);
+        peak = std::max({peak, std::fabs(mix.left[static_cast<std::size_t>(i)]),
+                         std::fabs(mix.right[static_cast<std::size_t>(i)])});
+    const float gain = peak > 0.0f ? std::min(peakLevel / peak, maxGain) : 1.0f;
+    std::vector<std::int16_t> pcm(static_cast<std::size_t>(total) * CHANNELS);
     auto toS16 = [gain](float x) {
         const float v = std::clamp(x * gain, -1.0f, 1.0f) * 32767.0f;
         return static_cast<std::int16_t>(std::lrintf(v));
     };
     for (std::int64_t i = 0; i < total; ++i) {
-        pcm[static_cast<std::size_t>(2 * i)] = toS16(left[static_cast<std::size_t>(i)]);
-        pcm[static_cast<std::size_t>(2 * i + 1)] = toS16(right[static_cast<std::size_t>(i)]);
+        pcm[static_cast<std::size_t>(2 * i)] = toS16(mix.left[static_cast<std::size_t>(i)]);
+        pcm[static_cast<std::size_t>(2 * i + 1)] = toS16(mix.right[static_cast<std::size_t>(i)]);
     }
-    return true;
+    return pcm;
 }
 
 } // namespace tools

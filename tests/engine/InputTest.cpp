@@ -1,0 +1,137 @@
+// Short presses: a touch (or click) that goes down and up between two frames is still seen, as
+// Began in one frame and Ended in the next, and so is every press of a quick run of them.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Input.hpp"
+#include "engine/OffscreenEngine.hpp"
+
+using engine::Input;
+using engine::TouchPhase;
+using engine::Vec2;
+
+namespace {
+
+// One finger's events in a frame: 'd' down, 'm' move, 'u' up, 'c' cancel.
+struct Case {
+    const char* name;
+    std::vector<std::string> frames; // events delivered in each frame
+    std::vector<std::string> phases; // finger 0's phase seen in each frame: B, M, S, E, C or - (none)
+};
+
+char phaseLetter(const Input& in) {
+    for (const auto& t : in.touches())
+        if (t.fingerId == 0) {
+            switch (t.phase) {
+            case TouchPhase::Began:
+                return 'B';
+            case TouchPhase::Moved:
+                return 'M';
+            case TouchPhase::Stationary:
+                return 'S';
+            case TouchPhase::Ended:
+                return 'E';
+            case TouchPhase::Canceled:
+                return 'C';
+            }
+        }
+    return '-';
+}
+
+TEST(Input, EveryPressCountsHoweverShort) {
+    const std::vector<Case> cases = {
+        {"held over frames", {"d", "", "m", "u", ""}, {"B", "S", "M", "E", "-"}},
+        {"down and up in one frame", {"du", "", ""}, {"B", "E", "-"}},
+        {"canceled in the frame it began", {"dc", ""}, {"B", "C"}},
+        {"moved and lifted in the frame it began", {"dmu", "", ""}, {"B", "E", "-"}},
+        {"three quick taps, one per frame", {"du", "du", "du", "", "", "", ""}, {"B", "E", "B", "E", "B", "E", "-"}},
+        {"two taps in one frame", {"dudu", "", "", ""}, {"B", "E", "B", "E"}},
+        {"lifted, then down again in one frame", {"d", "ud", "", ""}, {"B", "E", "B", "S"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input in;
+        std::string seen;
+        for (std::size_t f = 0; f < c.phases.size(); ++f) {
+            in.beginFrame();
+            const std::string events = f < c.frames.size() ? c.frames[f] : "";
+            for (char e : events) {
+                const Vec2 at{10.0f + static_cast<float>(f), 20.0f};
+                switch (e) {
+                case 'd':
+                    in.touchDown(0, at);
+                    break;
+                case 'm':
+                    in.touchMove(0, {at.x + 5, at.y});
+                    break;
+                case 'u':
+                    in.touchUp(0, at);
+                    break;
+                case 'c':
+                    in.touchUp(0, at, true);
+                    break;
+                }
+            }
+            seen += phaseLetter(in);
+        }
+        std::string want;
+        for (const auto& p : c.phases) want += p;
+        EXPECT_EQ(seen, want);
+    }
+}
+
+TEST(Input, AHeldReleaseKeepsWhereTheFingerLeft) {
+    Input in;
+    in.beginFrame();
+    in.touchDown(0, {100, 200});
+    in.touchMove(0, {130, 200});
+    in.touchUp(0, {160, 210});
+    in.touchDown(1, {500, 500}); // another finger is not held back
+    ASSERT_EQ(in.touchCount(), 2);
+    EXPECT_EQ(in.getTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(in.getTouch(0).position, (Vec2{130, 200}));
+    EXPECT_EQ(in.getTouch(1).phase, TouchPhase::Began);
+    in.beginFrame();
+    ASSERT_EQ(in.touchCount(), 2);
+    EXPECT_EQ(in.getTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(in.getTouch(0).position, (Vec2{160, 210}));
+    EXPECT_EQ(in.getTouch(0).deltaPosition, (Vec2{30, 10}));
+    EXPECT_EQ(in.getTouch(1).phase, TouchPhase::Stationary);
+}
+
+// The window back-end's clicks go through the same path: three quick clicks, each pressed and
+// released before the next frame, give three Began touches.
+TEST(Input, QuickClicksInTheWindowAreAllSeen) {
+    engine::SdlBackend* backend = nullptr;
+    auto engine = engine_test::makeOffscreenEngine(540, 960, backend);
+    if (!engine) GTEST_SKIP() << "no offscreen video driver";
+    const Input& input = engine->scene().input();
+    auto click = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = 270;
+        e.button.y = 480;
+        SDL_PushEvent(&e);
+    };
+    int began = 0, ended = 0;
+    for (int i = 0; i < 3; ++i) {
+        click(SDL_MOUSEBUTTONDOWN);
+        click(SDL_MOUSEBUTTONUP);
+        for (int f = 0; f < 2; ++f) {
+            engine->frame(1.0f / 60.0f);
+            for (const auto& t : input.touches()) {
+                began += t.phase == TouchPhase::Began;
+                ended += t.phase == TouchPhase::Ended;
+            }
+        }
+    }
+    EXPECT_EQ(began, 3);
+    EXPECT_EQ(ended, 3);
+}
+
+} // namespace
