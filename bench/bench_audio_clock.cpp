@@ -63,7 +63,7 @@ void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
         float lastFrameTime = -1;
         std::int64_t backwards = 0, frameBackwards = 0, moves = 0, polls = 0;
         double sumError = 0, sumSigned = 0, maxError = 0;
-        std::int64_t latePolls = 0; // polls more than a millisecond after their time
+        std::int64_t latePolls = 0;                   // polls more than a millisecond after their time
         std::vector<std::pair<double, double>> steps; // (seconds, device clip seconds) at each move
         std::vector<double> errors;                   // ms, at each move
         for (int tick = 1;; ++tick) {

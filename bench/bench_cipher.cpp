@@ -28,7 +28,8 @@ void* counted(std::size_t size) {
     if (!p) throw std::bad_alloc();
     const std::size_t now = heapNow += malloc_usable_size(p);
     std::size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {}
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
     return p;
 }
 void uncounted(void* p) {
@@ -61,7 +62,8 @@ struct Fixture {
     std::size_t cipherSize = 0;
 
     Fixture() {
-        dir = (std::filesystem::temp_directory_path() / ("tamberlit-bench-cipher-" + std::to_string(::getpid()))).string();
+        dir = (std::filesystem::temp_directory_path() / ("tamberlit-bench-cipher-" + std::to_string(::getpid())))
+                  .string();
         std::filesystem::create_directories(dir);
         salt = *Encryption::SaltFromHex(SALT_HEX);
         engine::Bytes plain(BUNDLE_SIZE);
@@ -162,8 +164,8 @@ void BM_OpensslCommandLine(benchmark::State& state) {
         state.SkipWithError("openssl command line tool not installed");
         return;
     }
-    const std::string command = "openssl enc -d -aes-256-cbc -K " + f.keyHex + " -iv " + f.ivHex + " -in " +
-                                f.cipherFile + " -out /dev/null";
+    const std::string command =
+        "openssl enc -d -aes-256-cbc -K " + f.keyHex + " -iv " + f.ivHex + " -in " + f.cipherFile + " -out /dev/null";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const int rc = std::system(command.c_str());

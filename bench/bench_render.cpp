@@ -63,8 +63,7 @@ struct WindowRun {
         if (const char* shot = std::getenv("TAMBERLIT_BENCH_SCREENSHOT")) {
             backend->setCaptureFrames(true);
             engine->frame(DT);
-            if (const SDL_Surface* f = backend->lastFrame())
-                IMG_SavePNG(const_cast<SDL_Surface*>(f), shot);
+            if (const SDL_Surface* f = backend->lastFrame()) IMG_SavePNG(const_cast<SDL_Surface*>(f), shot);
             backend->setCaptureFrames(false);
         }
     }

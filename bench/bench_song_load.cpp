@@ -77,7 +77,8 @@ void BM_ChartParse(benchmark::State& state) {
     if (!f.ok) return state.SkipWithError("no fixture");
     auto clip = engine::AudioClip::fromPcm(std::vector<std::int16_t>(2), RATE, 1);
     for (auto _ : state) {
-        auto chart = engine::Chart::parse(f.chartText, [&](const std::string&) { return clip; }, "bench");
+        auto chart = engine::Chart::parse(
+            f.chartText, [&](const std::string&) { return clip; }, "bench");
         benchmark::DoNotOptimize(chart);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.chartText.size()));
@@ -95,9 +96,8 @@ void BM_Mp3Decode(benchmark::State& state) {
         benchmark::DoNotOptimize(clip);
     }
     state.counters["audio_s"] = static_cast<double>(frames) / RATE;
-    state.counters["x_realtime"] =
-        benchmark::Counter(static_cast<double>(frames) / RATE * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(frames) / RATE * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Mp3Decode)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -14,12 +14,12 @@
 #include "app/SongLaunch.hpp"
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongCatalogue.hpp"
+#include "catalogue/SongDataModel.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
-#include "catalogue/SongDataModel.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "screens/GameController.hpp"
 
@@ -88,9 +88,15 @@ int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongReque
     };
     menu.selectedSong = row;
     switch (SongLaunch::parseMode(launch.mode).value_or(GameMode::NORMAL)) {
-    case GameMode::NORMAL: menu.modeNormal(row); break;
-    case GameMode::HARD: menu.modeHard(); break;
-    case GameMode::EXPERT: menu.modeExpert(); break;
+    case GameMode::NORMAL:
+        menu.modeNormal(row);
+        break;
+    case GameMode::HARD:
+        menu.modeHard();
+        break;
+    case GameMode::EXPERT:
+        menu.modeExpert();
+        break;
     }
 
     // No song plays longer than this; a headless run still going then is stuck, and says so
@@ -141,8 +147,7 @@ int runApp(int argc, char** argv) {
 
     SongRequest launch;
     cli.add_option("--song", launch.level, "Play this catalogue song (its level, 1..18)")->check(CLI::Range(1, 1000));
-    cli.add_option("--mode", launch.mode, "Difficulty of the song")
-        ->check(CLI::IsMember({"normal", "hard", "expert"}));
+    cli.add_option("--mode", launch.mode, "Difficulty of the song")->check(CLI::IsMember({"normal", "hard", "expert"}));
     cli.add_flag("--autoplay", launch.autoplay, "A bot steers the crosshair");
     cli.add_option("--report", launch.report, "Print the --song run's result at the end (docs/run-report.md)")
         ->check(CLI::IsMember({"json"}))

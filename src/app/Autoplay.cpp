@@ -6,9 +6,9 @@
 #include "engine/Scene.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/ui/RectTransform.hpp"
-#include "screens/GameController.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/TileInfo.hpp"
+#include "screens/GameController.hpp"
 
 namespace app {
 

@@ -37,7 +37,6 @@ void buildTileTemplate(Object& tile) {
     info.longTilesEffect = parts.tails;
 }
 
-
 GameplayScreen buildGameplayScreen(Object& root, std::shared_ptr<SongDataModel> song) {
     GameplayScreen s;
     s.root = &root;

@@ -23,11 +23,11 @@ struct SongDataModel;
 namespace app {
 
 struct GameplayScreen {
-    static constexpr float TILE_CAMERA_SIZE = 6.0f;      // half the view height, world units
-    static constexpr float CONVERT_CAMERA_SIZE = 3.85f;  // one viewport unit spans 7.7 world units
-    static constexpr float CROSSHAIR_Y = -3.6f;          // crosshair height in the camera, world units
-    static constexpr float TILE_REST_HEIGHT = 31.6f;     // pooled tiles rest at this height
-    static constexpr float PLACEMENT_TERM = 0.287f;      // 0.7 x 0.41, the NORMAL spacing's offset
+    static constexpr float TILE_CAMERA_SIZE = 6.0f;     // half the view height, world units
+    static constexpr float CONVERT_CAMERA_SIZE = 3.85f; // one viewport unit spans 7.7 world units
+    static constexpr float CROSSHAIR_Y = -3.6f;         // crosshair height in the camera, world units
+    static constexpr float TILE_REST_HEIGHT = 31.6f;    // pooled tiles rest at this height
+    static constexpr float PLACEMENT_TERM = 0.287f;     // 0.7 x 0.41, the NORMAL spacing's offset
 
     // Centre height of the conversion camera for a crosshair at local height `crosshairY`: with it,
     // a NORMAL note crosses the crosshair line exactly when its music plays.

@@ -102,7 +102,8 @@ void buildLoadingScreen(Object& root, LevelSceneController& menu) {
     fillImage.shape.cornerRadius = 18.0f;
     fillImage.setFillAmount(0.0f);
     menu.progressbar = &fillImage;
-    menu.progressText = &ui::label(bg, "Percent", "0%", 56.0f, Color::rgb(palette::AQUA), {0.0f, 10.0f}, {400.0f, 90.0f});
+    menu.progressText =
+        &ui::label(bg, "Percent", "0%", 56.0f, Color::rgb(palette::AQUA), {0.0f, 10.0f}, {400.0f, 90.0f});
     menu.loadingStatusText =
         &ui::label(bg, "Status", "", 40.0f, Color::rgb(palette::CORAL), {0.0f, -100.0f}, {820.0f, 120.0f});
     menu.loadingStatusText->wrap = true;
@@ -110,8 +111,9 @@ void buildLoadingScreen(Object& root, LevelSceneController& menu) {
                                [&menu] { menu.redownloadData(); });
     retry.setActive(false);
     menu.retryDownloadBtn = &retry;
-    ui::button(bg, "Back", "BACK", {0.0f, -330.0f}, {300.0f, 80.0f}, Color::rgb(palette::NIGHT),
-               [&menu] { menu.backToPreviousScreen(); }, Color::rgb(palette::LILAC));
+    ui::button(
+        bg, "Back", "BACK", {0.0f, -330.0f}, {300.0f, 80.0f}, Color::rgb(palette::NIGHT),
+        [&menu] { menu.backToPreviousScreen(); }, Color::rgb(palette::LILAC));
     canvas.setActive(false);
     menu.loadingScreen = &canvas;
 }
@@ -154,7 +156,8 @@ void buildChangelog(Object& root, LevelSceneController& menu) {
     Object& canvas = modalCanvas(root, "Changelog", 20);
     Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {900.0f, 1200.0f});
     ui::blockTaps(p);
-    ui::label(p, "Title", "WHAT'S NEW", 64.0f, Color::rgb(palette::WHITE), {0.0f, 520.0f}, {800.0f, 100.0f}).bold = true;
+    ui::label(p, "Title", "WHAT'S NEW", 64.0f, Color::rgb(palette::WHITE), {0.0f, 520.0f}, {800.0f, 100.0f}).bold =
+        true;
     ui::button(p, "Close", "CLOSE", {0.0f, -520.0f}, {360.0f, 96.0f}, Color::rgb(palette::VIOLET),
                [&menu] { menu.hideChangelogDlg(); });
     canvas.setActive(false);
@@ -185,7 +188,9 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     picker.buildView(list);
     picker.onLaunch = [&menu](std::shared_ptr<SongDataModel> row, GameMode mode) {
         switch (mode) {
-        case GameMode::NORMAL: menu.modeNormal(std::move(row)); break;
+        case GameMode::NORMAL:
+            menu.modeNormal(std::move(row));
+            break;
         case GameMode::HARD:
             menu.selectedSong = std::move(row);
             menu.modeHard();
@@ -201,9 +206,7 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     Object& gameplayArea = root.createChild("GamePlayScreen");
     gameplayArea.setActive(false);
     menu.gamePlayScreen = &gameplayArea;
-    menu.gameplayPrefab = [&menu](Object& screen) {
-        buildGameplayScreen(screen, menu.selectedSong);
-    };
+    menu.gameplayPrefab = [&menu](Object& screen) { buildGameplayScreen(screen, menu.selectedSong); };
 
     buildLoadingScreen(root, menu);
     buildVideoDialog(root, menu);

@@ -128,14 +128,14 @@ void buildDetailPanel(Object& canvas, GameController& gc) {
     gc.songTitleText = &boldLabel(detail, "Title", "", 84.0f, palette::WHITE, {0.0f, 150.0f}, {800.0f, 120.0f}, 4.0f);
     gc.songSpeedText = &boldLabel(detail, "Info", "", 46.0f, palette::GOLD, {0.0f, 30.0f}, {800.0f, 80.0f});
     ui::image(detail, "Rule", ShapeKind::RoundedRect, {0.0f, -50.0f}, {560.0f, 4.0f}, Color::rgb(palette::LILAC, 0.4f));
-    auto& tap = ui::label(detail, "Tap", "TAP TO START", 56.0f, Color::rgb(palette::AQUA), {0.0f, -150.0f},
-                          {800.0f, 90.0f});
+    auto& tap =
+        ui::label(detail, "Tap", "TAP TO START", 56.0f, Color::rgb(palette::AQUA), {0.0f, -150.0f}, {800.0f, 90.0f});
     tap.bold = true;
     gc.decorWaitScreen = &detail;
 
     for (int i = 0; i < 3; ++i) {
-        engine::Text& t = boldLabel(canvas, "Count" + std::to_string(i), std::to_string(3 - i), 260.0f,
-                                    palette::WHITE, {0.0f, 120.0f}, {600.0f, 360.0f}, 8.0f);
+        engine::Text& t = boldLabel(canvas, "Count" + std::to_string(i), std::to_string(3 - i), 260.0f, palette::WHITE,
+                                    {0.0f, 120.0f}, {600.0f, 360.0f}, 8.0f);
         t.outlineColor = Color::rgb(palette::VIOLET);
         t.setAlpha(0.0f);
         gc.texts[static_cast<std::size_t>(i)] = &t;
@@ -174,7 +174,8 @@ void buildResumeOffer(Object& canvas, InGameController& c, const std::shared_ptr
     auto& view = root.add<CountdownView>();
     Object& offer = ui::panel(root, "Offer", {0.0f, 40.0f}, {860.0f, 1000.0f});
     boldLabel(offer, "Title", "CONTINUE?", 84.0f, palette::WHITE, {0.0f, 400.0f}, {800.0f, 120.0f}, 4.0f);
-    engine::Text& count = boldLabel(offer, "Count", "4", 200.0f, palette::GOLD, {240.0f, 150.0f}, {300.0f, 260.0f}, 6.0f);
+    engine::Text& count =
+        boldLabel(offer, "Count", "4", 200.0f, palette::GOLD, {240.0f, 150.0f}, {300.0f, 260.0f}, 6.0f);
     count.outlineColor = Color::rgb(palette::VIOLET);
     // The player's dancer, down and out while the count runs.
     Object& dancer = ui::element(offer, "Dancer", {-170.0f, -10.0f}, {300.0f, 360.0f});
@@ -191,8 +192,9 @@ void buildResumeOffer(Object& canvas, InGameController& c, const std::shared_ptr
                    view.toggleView(true);
                    c.showVideoAdsToResumeGame();
                });
-    ui::button(offer, "NoThanks", "NO THANKS", {0.0f, -380.0f}, {420.0f, 90.0f}, Color::rgb(palette::NIGHT),
-               [&view] { view.stop(); }, Color::rgb(palette::LILAC));
+    ui::button(
+        offer, "NoThanks", "NO THANKS", {0.0f, -380.0f}, {420.0f, 90.0f}, Color::rgb(palette::NIGHT),
+        [&view] { view.stop(); }, Color::rgb(palette::LILAC));
     Object& waiting = ui::element(root, "Waiting", {0.0f, -560.0f}, {800.0f, 80.0f});
     waiting.add<engine::Text>("Getting your video...", 44.0f, Color::rgb(palette::LILAC));
     waiting.setActive(false);
@@ -254,9 +256,9 @@ void buildResults(Object& canvas, GameController& gc) {
     ui::label(reward, "NoteGlyph", "\u266A", 52.0f, Color::rgb(palette::NIGHT), {-130.0f, 0.0f}, {70.0f, 70.0f});
     gc.textReward = &boldLabel(reward, "Amount", "+0", 70.0f, palette::GOLD, {40.0f, 0.0f}, {260.0f, 100.0f});
     gc.rewardUI = &reward;
-    gc.doubleRewardedBtn = &ui::button(p, "DoubleReward", "DOUBLE REWARD", {0.0f, -385.0f}, {620.0f, 110.0f},
-                                       Color::rgb(0xffa62b), [&gc] { gc.doubleYourReward(); },
-                                       Color::rgb(palette::NIGHT));
+    gc.doubleRewardedBtn = &ui::button(
+        p, "DoubleReward", "DOUBLE REWARD", {0.0f, -385.0f}, {620.0f, 110.0f}, Color::rgb(0xffa62b),
+        [&gc] { gc.doubleYourReward(); }, Color::rgb(palette::NIGHT));
     ui::button(p, "Retry", "RETRY", {-270.0f, -510.0f}, {250.0f, 110.0f}, Color::rgb(palette::NIGHT),
                [&gc] { gc.animateCloseDecorsLevelComplete(); });
     ui::button(p, "Home", "SONGS", {0.0f, -510.0f}, {250.0f, 110.0f}, Color::rgb(palette::NIGHT),
@@ -278,7 +280,8 @@ void buildLoadFailed(Object& canvas, GameController& gc) {
     root.add<engine::UIImage>(Color::rgb(0x000000, 0.7f));
     ui::blockTaps(root);
     Object& p = ui::panel(root, "Panel", {0.0f, 0.0f}, {860.0f, 520.0f});
-    gc.loadFailedText = &ui::label(p, "Message", "", 46.0f, Color::rgb(palette::WHITE), {0.0f, 80.0f}, {760.0f, 220.0f});
+    gc.loadFailedText =
+        &ui::label(p, "Message", "", 46.0f, Color::rgb(palette::WHITE), {0.0f, 80.0f}, {760.0f, 220.0f});
     gc.loadFailedText->wrap = true;
     ui::button(p, "Back", "BACK TO SONGS", {0.0f, -150.0f}, {560.0f, 110.0f}, Color::rgb(palette::VIOLET),
                [&gc] { gc.BackToHome(); });
@@ -293,8 +296,8 @@ void buildPlayScreenUi(Object& canvas, GameController& gc, InGameController& c,
     buildHud(canvas, gc, c);
     buildMeteor(canvas, gc);
     Object& hint = ui::element(canvas, "Hint", {0.0f, -620.0f}, {980.0f, 160.0f});
-    auto& hintText = hint.add<engine::Text>("Drag left and right;\nstay under the arrows", 52.0f,
-                                            Color::rgb(palette::WHITE));
+    auto& hintText =
+        hint.add<engine::Text>("Drag left and right;\nstay under the arrows", 52.0f, Color::rgb(palette::WHITE));
     hintText.bold = true;
     hintText.outlineWidth = 3.0f;
     hintText.outlineColor = Color::rgb(palette::VIOLET);

@@ -8,8 +8,8 @@
 
 #include "engine/render/Camera.hpp"
 #include "gameplay/InGameController.hpp"
-#include "screens/GameController.hpp"
 #include "gameplay/TileInfo.hpp"
+#include "screens/GameController.hpp"
 #include "timeline/MusicGameController.hpp"
 #include "timeline/NotePayload.hpp"
 
@@ -96,12 +96,18 @@ double RunReport::syncMaxAbsMs() const { return maxAbsMs(errors_); }
 
 const char* RunReport::stateName(int state) {
     switch (static_cast<GameState>(state)) {
-    case GameState::PREPARE: return "PREPARE";
-    case GameState::PAUSE: return "PAUSE";
-    case GameState::ISPLAYING: return "ISPLAYING";
-    case GameState::GAMEOVER: return "GAMEOVER";
-    case GameState::LEVELCOMPLETED: return "LEVELCOMPLETED";
-    case GameState::MOVINGCAMERABACK: return "MOVINGCAMERABACK";
+    case GameState::PREPARE:
+        return "PREPARE";
+    case GameState::PAUSE:
+        return "PAUSE";
+    case GameState::ISPLAYING:
+        return "ISPLAYING";
+    case GameState::GAMEOVER:
+        return "GAMEOVER";
+    case GameState::LEVELCOMPLETED:
+        return "LEVELCOMPLETED";
+    case GameState::MOVINGCAMERABACK:
+        return "MOVINGCAMERABACK";
     }
     return "UNKNOWN";
 }

@@ -46,8 +46,8 @@ private:
     // Every note placement seen on the field, hashed in the order the notes were laid out: the
     // golden runs pin it, so a change to the placement rules cannot pass unseen.
     void notePlacements();
-    std::vector<const TileInfo*> seenTiles_;   // tiles on the field at the last look
-    std::vector<float> seenSamples_;           // the note each of them carried then
+    std::vector<const TileInfo*> seenTiles_;                // tiles on the field at the last look
+    std::vector<float> seenSamples_;                        // the note each of them carried then
     std::uint64_t placementHash_ = 14695981039346656037ull; // FNV-1a
     int placements_ = 0;
     float prevLine_ = 0.0f;

@@ -9,22 +9,27 @@
 
 namespace app {
 
-SongLaunch SongLaunch::start(engine::Scene& scene, std::shared_ptr<SongDataModel> row, GameMode mode,
-                             bool autoplay) {
+SongLaunch SongLaunch::start(engine::Scene& scene, std::shared_ptr<SongDataModel> row, GameMode mode, bool autoplay) {
     Vibration::init();
     GameManagers::gameMode = mode;
     switch (mode) {
-    case GameMode::HARD: row->threeModeInfo.playModeHard(); break;
-    case GameMode::EXPERT: row->threeModeInfo.playModeExpert(); break;
-    case GameMode::NORMAL: row->threeModeInfo.playModeNormal(); break;
+    case GameMode::HARD:
+        row->threeModeInfo.playModeHard();
+        break;
+    case GameMode::EXPERT:
+        row->threeModeInfo.playModeExpert();
+        break;
+    case GameMode::NORMAL:
+        row->threeModeInfo.playModeNormal();
+        break;
     }
 
     SongLaunch launch;
     launch.row = row;
     launch.mode = mode;
     if (autoplay) launch.bot = &scene.createObject("Autoplay").add<Autoplay>();
-    engine::Object& root = scene.instantiate(gameplayScreenTemplate(std::move(row), &launch.screen), nullptr,
-                                             "GameplayScreen");
+    engine::Object& root =
+        scene.instantiate(gameplayScreenTemplate(std::move(row), &launch.screen), nullptr, "GameplayScreen");
     if (!launch.screen.root) launch.screen.root = &root;
     // Without a menu around it nobody taps the detail panel: the run starts by itself.
     if (launch.screen.gameController) launch.screen.gameController->startAtOnce = true;
@@ -48,9 +53,12 @@ std::optional<GameMode> SongLaunch::parseMode(const std::string& word) {
 
 const char* SongLaunch::modeWord(GameMode mode) {
     switch (mode) {
-    case GameMode::HARD: return "hard";
-    case GameMode::EXPERT: return "expert";
-    case GameMode::NORMAL: break;
+    case GameMode::HARD:
+        return "hard";
+    case GameMode::EXPERT:
+        return "expert";
+    case GameMode::NORMAL:
+        break;
     }
     return "normal";
 }

@@ -24,8 +24,8 @@ class Autoplay;
 struct SongLaunch {
     std::shared_ptr<SongDataModel> row; // the catalogue row being played
     GameMode mode = GameMode::NORMAL;
-    GameplayScreen screen;              // its wiring; screen.root is what to destroy at the end
-    Autoplay* bot = nullptr;            // the steering bot, on its own object, when asked for
+    GameplayScreen screen;   // its wiring; screen.root is what to destroy at the end
+    Autoplay* bot = nullptr; // the steering bot, on its own object, when asked for
 
     // Sets GameManagers::gameMode and the row's playing mode, then instantiates the gameplay
     // screen for `row`. With `autoplay` the bot's object is made first, so the touches it feeds

@@ -39,18 +39,24 @@ constexpr unsigned PLAY_COLOUR = 0xffd34d;
 
 const char* modeLabel(GameMode m) {
     switch (m) {
-    case GameMode::HARD: return "HARD";
-    case GameMode::EXPERT: return "EXPERT";
-    case GameMode::NORMAL: break;
+    case GameMode::HARD:
+        return "HARD";
+    case GameMode::EXPERT:
+        return "EXPERT";
+    case GameMode::NORMAL:
+        break;
     }
     return "NORMAL";
 }
 
 Color modeColour(GameMode m) {
     switch (m) {
-    case GameMode::HARD: return Color::rgb(0xffa23a);
-    case GameMode::EXPERT: return Color::rgb(0xff5a7e);
-    case GameMode::NORMAL: break;
+    case GameMode::HARD:
+        return Color::rgb(0xffa23a);
+    case GameMode::EXPERT:
+        return Color::rgb(0xff5a7e);
+    case GameMode::NORMAL:
+        break;
     }
     return Color::rgb(0x45e68c);
 }

@@ -29,8 +29,7 @@ void TrailerPrefetcher::fetchNext() {
     while (!gaveUp_ && !finished_) {
         if (next_ >= catalogue_.levels.size()) {
             finished_ = true;
-            Log::info("trailers ready: " + std::to_string(ready_) + " of " +
-                       std::to_string(catalogue_.levels.size()));
+            Log::info("trailers ready: " + std::to_string(ready_) + " of " + std::to_string(catalogue_.levels.size()));
             return;
         }
         SongDataModel& song = *catalogue_.levels[next_++];

@@ -36,9 +36,9 @@ private:
     DownloadHelper* helper_ = nullptr;
     std::size_t next_ = 0;      // index of the next row to fetch
     std::uint64_t attempt_ = 0; // numbers the fetches; reports of one already given up on are stale
-    bool inCall_ = false;        // inside doDownloadTrailer: a report now means the file was in place
+    bool inCall_ = false;       // inside doDownloadTrailer: a report now means the file was in place
     bool answeredInCall_ = false;
-    bool reached_ = false;       // some request has come back with a trailer
+    bool reached_ = false;                // some request has come back with a trailer
     std::int64_t lastProgressFrame_ = -1; // frame of the current fetch's latest progress report
     int ready_ = 0;
     bool finished_ = false;

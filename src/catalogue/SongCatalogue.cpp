@@ -3,9 +3,9 @@
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongTable.hpp"
 
-ThreeModeInfo SongCatalogue::getModeInfos(GameManagers& gameManagers, const std::string& eventId,
-                                          LockMode normalMode, int cNormalModeUnlock, LockMode hardMode,
-                                          int chardModeUnlock, LockMode expertMode, int cExpertModeUnlock) {
+ThreeModeInfo SongCatalogue::getModeInfos(GameManagers& gameManagers, const std::string& eventId, LockMode normalMode,
+                                          int cNormalModeUnlock, LockMode hardMode, int chardModeUnlock,
+                                          LockMode expertMode, int cExpertModeUnlock) {
     if (auto stored = gameManagers.receiveModeInfos(eventId)) return *stored;
     // An unreadable record is kept aside before a fresh one takes its key: its stars and best
     // scores may still be recovered from it.
@@ -30,9 +30,8 @@ void SongCatalogue::build(GameManagers& gameManagers) {
                 SONG_BUNDLE_FILE, editorUrl, asset, eventId, 1.0f, 0.0f, 0.0f, std::move(modes), TRAILER_FILE));
         else
             levels.push_back(std::make_shared<SongDataModel>(r.characterLeft, Character_Type::Pellam, r.level, r.name,
-                                                             AUTHOR, true, SONG_BUNDLE_FILE, editorUrl, asset,
-                                                             eventId, 1.0f, 0.0f, 0.0f, std::move(modes),
-                                                             TRAILER_FILE));
+                                                             AUTHOR, true, SONG_BUNDLE_FILE, editorUrl, asset, eventId,
+                                                             1.0f, 0.0f, 0.0f, std::move(modes), TRAILER_FILE));
     }
     totalLevels = static_cast<int>(levels.size());
     gameManagers.checkVersionCodeAndIncrease();

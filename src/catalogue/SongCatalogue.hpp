@@ -1,7 +1,7 @@
 #pragma once
-// The fixed, ordered list of the 18 catalogue songs, built from the song table (SongTable.hpp). Each row carries the player's
-// stored mode record for its song (one is created and stored on first sight). Rows are shared:
-// the song list, the play screen and the results screen all hold the catalogue's own objects.
+// The fixed, ordered list of the 18 catalogue songs, built from the song table (SongTable.hpp). Each row carries the
+// player's stored mode record for its song (one is created and stored on first sight). Rows are shared: the song list,
+// the play screen and the results screen all hold the catalogue's own objects.
 #include <memory>
 #include <string>
 #include <vector>

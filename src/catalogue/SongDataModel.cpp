@@ -11,22 +11,19 @@ namespace {
 std::string contentBaseUrl() { return engine::Settings::instance().getString("contentBaseUrl"); }
 } // namespace
 
-SongDataModel::SongDataModel(Character_Type characterLeft, Character_Type characterRight, int level,
-                             std::string name, std::string author, bool isLocal, const std::string& songUrl,
-                             std::string editorUrl, std::string songAssetName, std::string eventId, float pitch,
-                             float startAt, float endAt, ThreeModeInfo threeModeInfo,
-                             const std::string& songTrailerUrl)
-    : SongDataModel(characterLeft, characterRight, true, 0, level, std::move(name), std::move(author), isLocal,
-                    songUrl, std::move(editorUrl), std::move(songAssetName), std::move(eventId), pitch, startAt,
-                    endAt, std::move(threeModeInfo), songTrailerUrl) {}
-
-SongDataModel::SongDataModel(Character_Type characterLeft, Character_Type characterRight, bool unlock,
-                             int coinUnlock, int level, std::string name, std::string author, bool isLocal,
-                             const std::string& songUrl, std::string editorUrl, std::string songAssetName,
-                             std::string eventId, float pitch, float startAt, float endAt,
+SongDataModel::SongDataModel(Character_Type characterLeft, Character_Type characterRight, int level, std::string name,
+                             std::string author, bool isLocal, const std::string& songUrl, std::string editorUrl,
+                             std::string songAssetName, std::string eventId, float pitch, float startAt, float endAt,
                              ThreeModeInfo threeModeInfo, const std::string& songTrailerUrl)
-    : level(level), name(std::move(name)), author(std::move(author)),
-      songUrl(contentBaseUrl() + MUSIC_PATH + songUrl),
+    : SongDataModel(characterLeft, characterRight, true, 0, level, std::move(name), std::move(author), isLocal, songUrl,
+                    std::move(editorUrl), std::move(songAssetName), std::move(eventId), pitch, startAt, endAt,
+                    std::move(threeModeInfo), songTrailerUrl) {}
+
+SongDataModel::SongDataModel(Character_Type characterLeft, Character_Type characterRight, bool unlock, int coinUnlock,
+                             int level, std::string name, std::string author, bool isLocal, const std::string& songUrl,
+                             std::string editorUrl, std::string songAssetName, std::string eventId, float pitch,
+                             float startAt, float endAt, ThreeModeInfo threeModeInfo, const std::string& songTrailerUrl)
+    : level(level), name(std::move(name)), author(std::move(author)), songUrl(contentBaseUrl() + MUSIC_PATH + songUrl),
       songTrailerUrl(contentBaseUrl() + TRAILER_PATH + songTrailerUrl), editorUrl(std::move(editorUrl)),
       isLocal(isLocal), pitch(pitch), startTime(startAt), endTime(endAt), eventID(std::move(eventId)),
       songAssetName(std::move(songAssetName)), unlock(unlock), characterLeft(characterLeft),

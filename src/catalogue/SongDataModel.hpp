@@ -40,10 +40,10 @@ struct SongDataModel {
                   std::string author, bool isLocal, const std::string& songUrl, std::string editorUrl,
                   std::string songAssetName, std::string eventId, float pitch, float startAt, float endAt,
                   ThreeModeInfo threeModeInfo, const std::string& songTrailerUrl);
-    SongDataModel(Character_Type characterLeft, Character_Type characterRight, bool unlock, int coinUnlock,
-                  int level, std::string name, std::string author, bool isLocal, const std::string& songUrl,
-                  std::string editorUrl, std::string songAssetName, std::string eventId, float pitch,
-                  float startAt, float endAt, ThreeModeInfo threeModeInfo, const std::string& songTrailerUrl);
+    SongDataModel(Character_Type characterLeft, Character_Type characterRight, bool unlock, int coinUnlock, int level,
+                  std::string name, std::string author, bool isLocal, const std::string& songUrl, std::string editorUrl,
+                  std::string songAssetName, std::string eventId, float pitch, float startAt, float endAt,
+                  ThreeModeInfo threeModeInfo, const std::string& songTrailerUrl);
 
     // The tutorial song: danced by the host, with set note directions.
     bool isTutorial() const;

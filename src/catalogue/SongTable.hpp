@@ -10,14 +10,14 @@
 namespace songtable {
 
 struct Row {
-    int level;                // 1-based catalogue position; difficulty rises with it
-    const char* name;         // the title
-    const char* stem;         // asset stem, see the naming rule below
-    const char* folder;       // built-in resource folder ("Music" or "Test")
+    int level;          // 1-based catalogue position; difficulty rises with it
+    const char* name;   // the title
+    const char* stem;   // asset stem, see the naming rule below
+    const char* folder; // built-in resource folder ("Music" or "Test")
     Character_Type characterLeft;
-    bool unlock;              // open from the start
-    int coinUnlock;           // price in music notes
-    bool withPrice;           // built with the constructor that takes the unlock flag and the price
+    bool unlock;    // open from the start
+    int coinUnlock; // price in music notes
+    bool withPrice; // built with the constructor that takes the unlock flag and the price
 };
 
 using C = Character_Type;

@@ -7,20 +7,16 @@
 using nlohmann::ordered_json;
 
 ThreeModeInfo::ThreeModeInfo()
-    : normal(std::make_shared<ModeInfo>()), hard(std::make_shared<ModeInfo>()),
-      expert(std::make_shared<ModeInfo>()) {}
+    : normal(std::make_shared<ModeInfo>()), hard(std::make_shared<ModeInfo>()), expert(std::make_shared<ModeInfo>()) {}
 
-ThreeModeInfo::ThreeModeInfo(LockMode normalMode, int cNormalModeUnlock, LockMode hardMode,
-                             int chardModeUnlock, LockMode expertMode, int cExpertModeUnlock)
+ThreeModeInfo::ThreeModeInfo(LockMode normalMode, int cNormalModeUnlock, LockMode hardMode, int chardModeUnlock,
+                             LockMode expertMode, int cExpertModeUnlock)
     : normal(std::make_shared<ModeInfo>(normalMode, cNormalModeUnlock)),
       hard(std::make_shared<ModeInfo>(hardMode, chardModeUnlock)),
       expert(std::make_shared<ModeInfo>(expertMode, cExpertModeUnlock)) {}
 
-ThreeModeInfo::ThreeModeInfo(const ThreeModeInfo& other)
-    : isUnlock(other.isUnlock), currentMode(other.currentMode) {
-    auto clone = [](const std::shared_ptr<ModeInfo>& m) {
-        return m ? std::make_shared<ModeInfo>(*m) : nullptr;
-    };
+ThreeModeInfo::ThreeModeInfo(const ThreeModeInfo& other) : isUnlock(other.isUnlock), currentMode(other.currentMode) {
+    auto clone = [](const std::shared_ptr<ModeInfo>& m) { return m ? std::make_shared<ModeInfo>(*m) : nullptr; };
     normal = clone(other.normal);
     hard = clone(other.hard);
     expert = clone(other.expert);
@@ -40,9 +36,7 @@ ThreeModeInfo& ThreeModeInfo::operator=(const ThreeModeInfo& other) {
 }
 
 std::string ThreeModeInfo::toJson() const {
-    auto record = [](const std::shared_ptr<ModeInfo>& m) {
-        return m ? m->toJsonObject() : ModeInfo().toJsonObject();
-    };
+    auto record = [](const std::shared_ptr<ModeInfo>& m) { return m ? m->toJsonObject() : ModeInfo().toJsonObject(); };
     ordered_json j = ordered_json::object();
     j["normal"] = record(normal);
     j["hard"] = record(hard);
@@ -96,9 +90,16 @@ void ThreeModeInfo::updateInfoCurrentMode() {
     // A slot is never left empty: the stored form always has all three.
     if (!playingMode) return;
     switch (currentMode) {
-    case GameMode::NORMAL: normal = playingMode; break;
-    case GameMode::HARD: hard = playingMode; break;
-    case GameMode::EXPERT: expert = playingMode; break;
-    default: break; // an out-of-range stored value names no slot
+    case GameMode::NORMAL:
+        normal = playingMode;
+        break;
+    case GameMode::HARD:
+        hard = playingMode;
+        break;
+    case GameMode::EXPERT:
+        expert = playingMode;
+        break;
+    default:
+        break; // an out-of-range stored value names no slot
     }
 }

@@ -64,9 +64,9 @@ void DownloadHelper::downloadTrailer(const SongDataModel& song, StartCallback on
                               std::move(onProgress), std::move(onFailed), std::move(onSuccess)));
 }
 
-engine::Routine DownloadHelper::downloadFile(std::string downloadUrl, std::string savedSongName,
-                                             StartCallback onStart, ProgressCallback onProgress,
-                                             FailedCallback onFailed, PathCallback onSuccess) {
+engine::Routine DownloadHelper::downloadFile(std::string downloadUrl, std::string savedSongName, StartCallback onStart,
+                                             ProgressCallback onProgress, FailedCallback onFailed,
+                                             PathCallback onSuccess) {
     const std::uint64_t sequence = nextSequence_++;
     scene().service<engine::WebRequestPump>(); // the frames move the transfer
     std::unique_ptr<engine::WebRequest> request = engine::WebRequest::get(downloadUrl);

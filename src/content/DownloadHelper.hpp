@@ -30,8 +30,8 @@ public:
     using PathCallback = std::function<void(const std::string&)>;
     using SongCallback = std::function<void(SongDataModel&)>;
 
-    static constexpr float FAILED_DELAY = 4.0f;    // seconds of game time without progress
-    static constexpr float LOG_DELAY = 1.0f;       // seconds between success and the "MenuWrapper " line
+    static constexpr float FAILED_DELAY = 4.0f; // seconds of game time without progress
+    static constexpr float LOG_DELAY = 1.0f;    // seconds between success and the "MenuWrapper " line
     static constexpr const char* TRAILER_SUFFIX = "_trailer.mp3";
 
     // The stall timer shared by every download in flight; a fired timer stays here until the next
@@ -69,6 +69,6 @@ private:
     // Stops and forgets the shared stall timer when `sequence` started it.
     void releaseStallTimer(std::uint64_t sequence);
 
-    std::uint64_t nextSequence_ = 1;  // numbers the download sequences
+    std::uint64_t nextSequence_ = 1;    // numbers the download sequences
     std::uint64_t stallTimerOwner_ = 0; // sequence that started onFailedCoroutine
 };

@@ -20,8 +20,8 @@
 
 class Encryption {
 public:
-    static constexpr std::size_t KEY_SIZE = 32;  // bytes, AES-256
-    static constexpr std::size_t IV_SIZE = 16;   // bytes, one AES block
+    static constexpr std::size_t KEY_SIZE = 32; // bytes, AES-256
+    static constexpr std::size_t IV_SIZE = 16;  // bytes, one AES block
     static constexpr std::size_t BLOCK_SIZE = 16;
     static constexpr std::size_t SALT_SIZE = 13; // bytes
 

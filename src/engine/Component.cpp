@@ -9,9 +9,7 @@ Transform& Component::transform() const { return object_->transform; }
 Scene& Component::scene() const { return object_->scene(); }
 const Time& Component::time() const { return object_->scene().time(); }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled && !destroyed_ && object_ && object_->activeInHierarchy();
-}
+bool Component::isActiveAndEnabled() const { return enabled && !destroyed_ && object_ && object_->activeInHierarchy(); }
 
 void Component::invokeFn(std::function<void()> fn, float seconds) {
     if (destroyed_) return;

@@ -13,16 +13,16 @@ namespace engine {
 
 struct EngineConfig {
     bool headless = false;
-    int fps = 60;                 // headless: fixed step 1/fps; window: frame cap
-    std::int64_t frames = -1;     // stop after this many frames; -1 = until quit
+    int fps = 60;             // headless: fixed step 1/fps; window: frame cap
+    std::int64_t frames = -1; // stop after this many frames; -1 = until quit
     std::uint64_t seed = 1;
-    std::string dataDir;          // empty: the platform's folder
-    std::string resourcesDir;     // empty: the default resources folder
-    std::string screenshot;       // window build: PNG of the last frame
-    std::string inputScript;      // headless: timed touches to replay
+    std::string dataDir;      // empty: the platform's folder
+    std::string resourcesDir; // empty: the default resources folder
+    std::string screenshot;   // window build: PNG of the last frame
+    std::string inputScript;  // headless: timed touches to replay
     int windowWidth = 540;
     int windowHeight = 960;
-    int displayWidth = 1080;      // headless: reported screen size and DPI
+    int displayWidth = 1080; // headless: reported screen size and DPI
     int displayHeight = 1920;
     float displayDpi = 420.0f;
 };

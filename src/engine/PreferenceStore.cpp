@@ -3,8 +3,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -21,11 +21,10 @@ namespace engine {
 namespace {
 
 // One table; the type travels with the value so a key set with another type replaces both.
-constexpr const char* CREATE_TABLE =
-    "CREATE TABLE IF NOT EXISTS prefs("
-    "key TEXT PRIMARY KEY NOT NULL, "
-    "type TEXT NOT NULL CHECK(type IN ('int','float','string')), "
-    "value)";
+constexpr const char* CREATE_TABLE = "CREATE TABLE IF NOT EXISTS prefs("
+                                     "key TEXT PRIMARY KEY NOT NULL, "
+                                     "type TEXT NOT NULL CHECK(type IN ('int','float','string')), "
+                                     "value)";
 
 // Owns a prepared statement for the length of one call.
 class Statement {
@@ -263,10 +262,9 @@ void PreferenceStore::setFloat(const std::string& key, float value) {
 }
 
 void PreferenceStore::setString(const std::string& key, const std::string& value) {
-    write("INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, 'string', ?2)", key,
-          [&value](sqlite3_stmt* s) {
-              sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-          });
+    write("INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, 'string', ?2)", key, [&value](sqlite3_stmt* s) {
+        sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    });
 }
 
 bool PreferenceStore::hasKey(const std::string& key) const {
@@ -276,9 +274,7 @@ bool PreferenceStore::hasKey(const std::string& key) const {
     return st.step() == SQLITE_ROW;
 }
 
-void PreferenceStore::deleteKey(const std::string& key) {
-    write("DELETE FROM prefs WHERE key = ?1", key, nullptr);
-}
+void PreferenceStore::deleteKey(const std::string& key) { write("DELETE FROM prefs WHERE key = ?1", key, nullptr); }
 
 void PreferenceStore::deleteAll() {
     if (db_ && !exec("DELETE FROM prefs")) reportError("cannot delete all keys");

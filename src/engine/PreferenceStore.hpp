@@ -65,8 +65,7 @@ private:
     bool exec(const char* sql);
     // Runs a prepared statement with the key bound at 1 and `bindRest` binding the rest; used by
     // every write so each one is a single autocommitted statement.
-    void write(const char* sql, const std::string& key,
-               const std::function<void(sqlite3_stmt*)>& bindRest);
+    void write(const char* sql, const std::string& key, const std::function<void(sqlite3_stmt*)>& bindRest);
     void reportError(const std::string& what) const;
 
     sqlite3* db_ = nullptr;

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "engine/Log.hpp"
-#include "engine/platform/Posix.hpp"
 #include "engine/audio/AudioClip.hpp"
+#include "engine/platform/Posix.hpp"
 #include "engine/timeline/Chart.hpp"
 
 namespace engine {
@@ -66,9 +66,7 @@ void Resources::setRoot(const std::string& dir) {
     rootOverride() = dir;
 }
 
-std::string Resources::path(const std::string& relative) {
-    return (std::filesystem::path(root()) / relative).string();
-}
+std::string Resources::path(const std::string& relative) { return (std::filesystem::path(root()) / relative).string(); }
 
 std::optional<Bytes> Resources::readAll(const std::string& relative) { return Files::readAll(path(relative)); }
 
@@ -82,8 +80,8 @@ std::shared_ptr<Chart> Resources::loadChart(const std::string& chartPath) {
     const std::filesystem::path folder = file.parent_path();
     std::string error;
     auto chart = Chart::parse(
-        *text, [&](const std::string& audio) { return AudioClip::loadMp3File((folder / audio).string()); },
-        chartPath, &error);
+        *text, [&](const std::string& audio) { return AudioClip::loadMp3File((folder / audio).string()); }, chartPath,
+        &error);
     if (!chart) Log::warn("cannot load built-in chart: " + error);
     return chart;
 }

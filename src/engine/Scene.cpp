@@ -89,9 +89,8 @@ void Scene::flushDestroys() {
             };
             gather(*o);
             for (Component* c : comps) c->onDestroy();
-            std::erase_if(components_, [&](Component* c) {
-                return std::find(comps.begin(), comps.end(), c) != comps.end();
-            });
+            std::erase_if(components_,
+                          [&](Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); });
             auto& siblings = o->parent_->children_;
             auto it = std::find_if(siblings.begin(), siblings.end(), [o](auto& c) { return c.get() == o; });
             if (it != siblings.end()) siblings.erase(it);

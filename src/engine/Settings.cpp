@@ -42,9 +42,7 @@ std::string Settings::envName(const std::string& key) {
 }
 
 std::optional<std::string> Settings::lookup(const std::string& key) const {
-    auto text = [](const nlohmann::json& v) -> std::string {
-        return v.is_string() ? v.get<std::string>() : v.dump();
-    };
+    auto text = [](const nlohmann::json& v) -> std::string { return v.is_string() ? v.get<std::string>() : v.dump(); };
     if (auto it = overrides_.find(key); it != overrides_.end()) return text(*it);
     if (const char* env = std::getenv(envName(key).c_str())) return std::string(env);
     if (auto it = file_.find(key); it != file_.end()) return text(*it);

@@ -22,8 +22,8 @@ Transform* Transform::parent() const {
 Affine2 Transform::localMatrix() const {
     float r = localRotation * std::numbers::pi_v<float> / 180.0f;
     float cs = std::cos(r), sn = std::sin(r);
-    return {cs * localScale.x, sn * localScale.x, -sn * localScale.y, cs * localScale.y, localPosition.x,
-            localPosition.y};
+    return {cs * localScale.x, sn * localScale.x, -sn * localScale.y,
+            cs * localScale.y, localPosition.x,   localPosition.y};
 }
 
 Affine2 Transform::worldMatrix() const {

@@ -12,8 +12,8 @@ struct Affine2 {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Affine2 operator*(const Affine2& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Affine2 inverse() const;
 };
@@ -23,7 +23,7 @@ public:
     explicit Transform(Object& owner) : object_(owner) {}
 
     Vec3 localPosition{0, 0, 0};
-    float localRotation = 0;  // degrees about z
+    float localRotation = 0; // degrees about z
     Vec3 localScale{1, 1, 1};
 
     Object& object() const { return object_; }
@@ -32,11 +32,11 @@ public:
     Affine2 localMatrix() const;
     Affine2 worldMatrix() const;
 
-    Vec3 position() const;             // world
+    Vec3 position() const; // world
     void setPosition(Vec3 world);
-    float rotation() const;            // world, degrees
+    float rotation() const; // world, degrees
     void setRotation(float worldDegrees);
-    Vec3 lossyScale() const;           // world scale (product of ancestors' scales)
+    Vec3 lossyScale() const; // world scale (product of ancestors' scales)
 
     void setLocalX(float x) { localPosition.x = x; }
     void setLocalY(float y) { localPosition.y = y; }

@@ -100,10 +100,9 @@ void WebRequest::refresh() {
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) contentLength_ = length;
     long code = 0;
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) status_ = code;
-    progress_ = contentLength_ > 0
-                    ? std::min(1.0f, static_cast<float>(static_cast<double>(body_.size()) /
-                                                        static_cast<double>(contentLength_)))
-                    : 0.0f;
+    progress_ = contentLength_ > 0 ? std::min(1.0f, static_cast<float>(static_cast<double>(body_.size()) /
+                                                                       static_cast<double>(contentLength_)))
+                                   : 0.0f;
 }
 
 void WebRequest::finish(int curlCode) {

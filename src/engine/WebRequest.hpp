@@ -49,18 +49,18 @@ public:
 private:
     explicit WebRequest(std::string url);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
-    void refresh();                 // reads progress out of curl while running
-    void finish(int curlCode);      // completes the request; curlCode is a CURLcode
-    void release();                 // detaches and frees the curl handle
+    void refresh();            // reads progress out of curl while running
+    void finish(int curlCode); // completes the request; curlCode is a CURLcode
+    void release();            // detaches and frees the curl handle
 
     std::string url_;
-    void* easy_ = nullptr;           // CURL*
+    void* easy_ = nullptr; // CURL*
     std::unique_ptr<char[]> errorBuffer_;
     Bytes body_;
     std::string error_;
     std::int64_t contentLength_ = -1; // bytes
     long status_ = 0;
-    float progress_ = 0.0f;          // 0..1
+    float progress_ = 0.0f; // 0..1
     bool done_ = false;
 };
 

@@ -81,7 +81,8 @@ void CountdownView::restart() {
 
 void CountdownView::resumeCount() {
     StopCountdown();
-    if (savedCallbackOnComplete) DoCountDown(currentCountdown > 0.0f ? currentCountdown : duration, 1.0f, savedCallbackOnComplete);
+    if (savedCallbackOnComplete)
+        DoCountDown(currentCountdown > 0.0f ? currentCountdown : duration, 1.0f, savedCallbackOnComplete);
 }
 
 void CountdownView::toggleView(bool showVideoAdsDisplay) {

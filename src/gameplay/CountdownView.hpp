@@ -19,17 +19,17 @@ class CountdownView : public engine::Component {
 public:
     using OnComplete = std::function<void()>;
 
-    static constexpr float duration = 4.0f;           // seconds; also the first number shown
+    static constexpr float duration = 4.0f; // seconds; also the first number shown
     static constexpr int CHARACTER_TRACK = 6;
     static constexpr const char* DEFEAT_ANIMATION = "dies";
 
-    engine::Object* display1 = nullptr;               // the offer
-    engine::Object* display2 = nullptr;               // waiting for the video
+    engine::Object* display1 = nullptr; // the offer
+    engine::Object* display2 = nullptr; // waiting for the video
     engine::Text* lbCountdown = nullptr;
-    float currentCountdown = duration;                // the number on the label
-    std::shared_ptr<engine::Sequence> tween;          // the count's timeline while one is held
+    float currentCountdown = duration;       // the number on the label
+    std::shared_ptr<engine::Sequence> tween; // the count's timeline while one is held
     OnComplete savedCallbackOnComplete;
-    engine::SkeletonAnimation* character = nullptr;   // a UI skeleton with a "dies" animation
+    engine::SkeletonAnimation* character = nullptr; // a UI skeleton with a "dies" animation
 
     // Counts from 4 in steps of one second, then runs `onComplete`, which is kept for restart().
     void DoCountDown(OnComplete onComplete);

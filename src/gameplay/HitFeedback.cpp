@@ -64,7 +64,7 @@ void InGameController::stopKeyHoldAndParticle() {
 }
 
 std::shared_ptr<engine::Sequence> InGameController::buildJudgement(engine::Object* mover, engine::Object* image,
-                                                                  std::function<void()> onDone) {
+                                                                   std::function<void()> onDone) {
     using engine::Tween;
     const float y0 = textOrginalPos.y;
     engine::Tintable* tint = tintOf(image);
@@ -109,8 +109,8 @@ void InGameController::animatePerfectText() {
     }
     setAlpha(textPerfect, 1.0f);
     savedPerfectScale_ = textPerfect->transform.localScale;
-    textPfSeq = buildJudgement(perfectParent, textPerfect,
-                               [this] { textPerfect->transform.localScale = savedPerfectScale_; });
+    textPfSeq =
+        buildJudgement(perfectParent, textPerfect, [this] { textPerfect->transform.localScale = savedPerfectScale_; });
 }
 
 void InGameController::animateBadText() {

@@ -64,13 +64,13 @@ public:
 
     // --- scene references, wired by the gameplay screen's template ---
     engine::Camera* tileCamera = nullptr;
-    engine::Object* childCamera = nullptr;     // moves with the camera; parent of hit effects
-    engine::Object* target = nullptr;          // the crosshair, a child of the tile camera
-    engine::Object* tileRoot = nullptr;        // the tile layer, at the world origin
-    engine::Template tilePrefab;               // builds one tile
-    std::vector<engine::Object*> lines;        // lane dividers (5): the lane field's edges, left to right
+    engine::Object* childCamera = nullptr;          // moves with the camera; parent of hit effects
+    engine::Object* target = nullptr;               // the crosshair, a child of the tile camera
+    engine::Object* tileRoot = nullptr;             // the tile layer, at the world origin
+    engine::Template tilePrefab;                    // builds one tile
+    std::vector<engine::Object*> lines;             // lane dividers (5): the lane field's edges, left to right
     std::array<engine::Object*, LANES> laneMarks{}; // lane guides and receptors: on each lane's centre, crosshair high
-    CountdownView* myCountDown = nullptr;      // the resume countdown; none in this screen yet
+    CountdownView* myCountDown = nullptr;           // the resume countdown; none in this screen yet
     MusicGameController* musicGameController = nullptr;
     engine::Text* scoreText = nullptr;
     engine::Text* textCountPerfect = nullptr;
@@ -93,25 +93,25 @@ public:
     PlayScreenTarget* rootController = nullptr; // the play screen around the run
 
     // --- run state ---
-    bool isDeveloping = false;                 // every note leaving the view counts as pressed
-    engine::Vec2 startPos{0.0f, 0.0f};         // world units; (0, 0): no drag in progress
-    std::vector<TileInfo*> trackedNotes;       // oldest (lowest) first
+    bool isDeveloping = false;           // every note leaving the view counts as pressed
+    engine::Vec2 startPos{0.0f, 0.0f};   // world units; (0, 0): no drag in progress
+    std::vector<TileInfo*> trackedNotes; // oldest (lowest) first
     std::vector<TileInfo*> trackedPosNotesMissed;
-    std::vector<TileInfo*> tilesPool;          // a stack: the back is the top
-    TouchMap dictTouch;                        // tracked fingers by finger id
+    std::vector<TileInfo*> tilesPool; // a stack: the back is the top
+    TouchMap dictTouch;               // tracked fingers by finger id
     int countNotePressed = 0;
     int countNoteMissed = 0;
     GameState flagGameState = GameState::PREPARE;
     float scaleDistance = constScaleDistance;
-    float speed = 0.0f;                        // world units per second
-    float defaultSpeed = 0.0f;                 // world units per second, before the pitch
+    float speed = 0.0f;        // world units per second
+    float defaultSpeed = 0.0f; // world units per second, before the pitch
     std::shared_ptr<SongDataModel> songData;
-    double lastedCheckLevelCompleted = 0.0;    // engine clock, seconds
+    double lastedCheckLevelCompleted = 0.0; // engine clock, seconds
     float touchSensitive = 1.2f;
     int score = 0;
-    float extraY = 0.0f;                       // world units added to every placement
+    float extraY = 0.0f; // world units added to every placement
     float yNext = NO_NEIGHBOUR, yPrevious1 = NO_NEIGHBOUR, yPrevious2 = NO_NEIGHBOUR;
-    float camWidth = 0.0f;                     // world units: half the visible width
+    float camWidth = 0.0f; // world units: half the visible width
     engine::Vec3 savedTargetLocalPos;
     float tileWidth = 0.0f, tileHeight = 0.0f; // world units
     float deltaWidthComparation = 0.5f, deltaHeightComparation = 1.1f;
@@ -120,12 +120,12 @@ public:
     engine::Vec3 rightPost = stage::RIGHT_SPOT;
     bool isTablet = false;
     int indexDirectionTutorial = 0;
-    static constexpr std::array<int, 53> directionTutorial = {
-        0, 3, 0, 3, 0, 3, 0, 3, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2, 1, 3, 0, 2, 1, 3, 1, 1, 2,
-        1, 1, 3, 1, 1, 2, 1, 1, 3, 1, 3, 3, 1, 3, 3, 3, 0, 1, 0, 2, 3, 1, 1, 2, 3, 1};
+    static constexpr std::array<int, 53> directionTutorial = {0, 3, 0, 3, 0, 3, 0, 3, 2, 1, 2, 1, 2, 1, 2, 1, 0, 2,
+                                                              1, 3, 0, 2, 1, 3, 1, 1, 2, 1, 1, 3, 1, 1, 2, 1, 1, 3,
+                                                              1, 3, 3, 1, 3, 3, 3, 0, 1, 0, 2, 3, 1, 1, 2, 3, 1};
     int countFailed = 0;
-    LaneChooser laneChooser;                   // the lane rule with its memories of the last lanes
-    DistanceToHeight distanceToHeight;         // timeline distance -> field height, from cameraConvertPoint
+    LaneChooser laneChooser;           // the lane rule with its memories of the last lanes
+    DistanceToHeight distanceToHeight; // timeline distance -> field height, from cameraConvertPoint
     std::unique_ptr<CameraPosition> savedCamPos;
     int totalPerfect = 0;
     engine::Vec3 textOrginalPos{0.0f, 4.0f, 0.0f};
@@ -267,8 +267,8 @@ public:
     void animateHostCharacter(int direction);
     void animateCharacter(engine::SkeletonAnimation* character, const char* animationName, const char* tag,
                           bool isLoop);
-    void animateCharacter(engine::SkeletonAnimation* character, const char* animationName, const char* tag,
-                          bool isLoop, float waitingTimeReturnIdle);
+    void animateCharacter(engine::SkeletonAnimation* character, const char* animationName, const char* tag, bool isLoop,
+                          float waitingTimeReturnIdle);
 
     // The crosshair's position in the note field.
     engine::Vec2 crossHairFieldPosition() const;

@@ -18,9 +18,11 @@ int LaneChooser::choose(const LaneNeighbours& n, float currentY, float tileHeigh
     int lane = last;
     bool decided = false;
     if (n.yNext != NO_NEIGHBOUR) {
-        const bool keep = std::fabs(n.yNext - currentY) < (tileHeightForRule + tileHeightForRule) * scaleDistance &&
-                          static_cast<double>(tileHeightForRule) * 3.2 * static_cast<double>(scaleDistance) >
-                              std::fabs(static_cast<double>(n.yPrevious1) - static_cast<double>(n.yNext));
+        const bool keep = std::fabs(
+            n.yNext -
+            currentY)<(tileHeightForRule + tileHeightForRule) * scaleDistance&& static_cast<double>(tileHeightForRule) *
+                      3.2 * static_cast<double>(scaleDistance)>
+            std::fabs(static_cast<double>(n.yPrevious1) - static_cast<double>(n.yNext));
         if (keep) {
             lane = last;
             decided = true;

@@ -12,9 +12,12 @@ struct ModeRules {
 
     static constexpr ModeRules of(GameMode mode) {
         switch (mode) {
-        case GameMode::HARD: return {1.0f, 1, 1.2f, 0.75f, 1.2f};
-        case GameMode::EXPERT: return {1.2f, 2, 1.0f, 0.75f, 1.2f};
-        case GameMode::NORMAL: break;
+        case GameMode::HARD:
+            return {1.0f, 1, 1.2f, 0.75f, 1.2f};
+        case GameMode::EXPERT:
+            return {1.2f, 2, 1.0f, 0.75f, 1.2f};
+        case GameMode::NORMAL:
+            break;
         }
         return {1.0f, 0, 0.7f, 0.5f, 1.1f};
     }

@@ -115,7 +115,8 @@ void InGameController::spawnNextNote() {
     const float m = MusicGameController::TIME_FADEOUT_ANIMATION;
     if (t > songData->endTime - m && flagGameState != GameState::LEVELCOMPLETED) {
         music.fadeout([this] {
-            if (flagGameState == GameState::ISPLAYING && rootController) rootController->animateOpenDecorsLevelComplete();
+            if (flagGameState == GameState::ISPLAYING && rootController)
+                rootController->animateOpenDecorsLevelComplete();
         });
     } else if (t < songData->endTime - m && flagGameState != GameState::LEVELCOMPLETED) {
         music.CheckSpawnNext();

@@ -150,7 +150,8 @@ bool TileInfo::drawTail(float hitY, const std::function<void(float)>& callback, 
 }
 
 void TileInfo::hightlightLongNote() {
-    if (engine::Animator* effect = longTilesEffect[static_cast<std::size_t>(randomX)]) effect->setBool(stage::TAIL_GLOW_PARAMETER, true);
+    if (engine::Animator* effect = longTilesEffect[static_cast<std::size_t>(randomX)])
+        effect->setBool(stage::TAIL_GLOW_PARAMETER, true);
 }
 
 void TileInfo::Press() {

@@ -14,11 +14,13 @@ public:
     TouchMap() { entries_.reserve(RESERVED); }
 
     TouchCover* find(int fingerId) {
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TouchCover& t) { return t.fingerId == fingerId; });
+        auto it =
+            std::find_if(entries_.begin(), entries_.end(), [&](const TouchCover& t) { return t.fingerId == fingerId; });
         return it == entries_.end() ? nullptr : &*it;
     }
     std::size_t count(int fingerId) const {
-        return std::any_of(entries_.begin(), entries_.end(), [&](const TouchCover& t) { return t.fingerId == fingerId; })
+        return std::any_of(entries_.begin(), entries_.end(),
+                           [&](const TouchCover& t) { return t.fingerId == fingerId; })
                    ? 1
                    : 0;
     }

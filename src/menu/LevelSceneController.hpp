@@ -33,11 +33,11 @@ class LevelSceneController : public engine::Component, public MenuTarget {
 public:
     using Callback = std::function<void()>;
 
-    static constexpr int MUSIC_NOTE_REWARD = 500;  // a currency video's notes
-    static constexpr int DIAMOND_REWARD = 15;      // a currency video's diamonds
+    static constexpr int MUSIC_NOTE_REWARD = 500; // a currency video's notes
+    static constexpr int DIAMOND_REWARD = 15;     // a currency video's diamonds
     static constexpr const char* DOWNLOAD_FAILED_TEXT = "Download failed. Please check your internet connection.";
     // Seconds after the request at which the video flow looks for a loaded video, and gives up.
-    static constexpr int VIDEO_LOOKS = 4;          // at 0, 1, 3 and 6 s
+    static constexpr int VIDEO_LOOKS = 4; // at 0, 1, 3 and 6 s
     // Seconds a resume video's payout may come after its closing and still resume the run.
     static constexpr float LATE_REWARD_SECONDS = 1.0f;
 
@@ -68,14 +68,14 @@ public:
 
     // --- collaborators ---
     GameManagers gameManagers;
-    DownloadHelper* downloadHelper = nullptr;      // on this object
-    std::unique_ptr<AdsHelper> adsHelper;          // made at scene start
+    DownloadHelper* downloadHelper = nullptr; // on this object
+    std::unique_ptr<AdsHelper> adsHelper;     // made at scene start
 
     // --- state ---
-    SongCatalogue catalogue;                       // the rows (levels), built at scene start
+    SongCatalogue catalogue; // the rows (levels), built at scene start
     int currentLevel = 1;
     int totalLevels = 0;
-    engine::Object* gameplayObj = nullptr;         // the live play screen
+    engine::Object* gameplayObj = nullptr; // the live play screen
     std::shared_ptr<SongDataModel> selectedSong;
     int totalNotes = 0;
     int totalDiamonds = 0;
@@ -84,9 +84,9 @@ public:
     // --- rewarded videos ---
     bool isVideoAdsLoaded = false;
     int scoreReward = 0;
-    engine::Object* circleError = nullptr;         // the video dialog's spinner
-    engine::Object* dialogLoading = nullptr;       // the video dialog
-    engine::Object* msg = nullptr;                 // its "no video" message
+    engine::Object* circleError = nullptr;   // the video dialog's spinner
+    engine::Object* dialogLoading = nullptr; // the video dialog
+    engine::Object* msg = nullptr;           // its "no video" message
     Callback callbackUnlockSong;
     RewardType rewardType = RewardType::MUSIC_NOTE;
     bool isGetRewarded = false;

@@ -10,11 +10,16 @@ enum class RewardType : int {
 
 inline const char* rewardTypeName(RewardType t) {
     switch (t) {
-    case RewardType::MUSIC_NOTE: return "MUSIC_NOTE";
-    case RewardType::DIAMOND: return "DIAMOND";
-    case RewardType::UNLOCK_SONG: return "UNLOCK_SONG";
-    case RewardType::DOUBLE_REWARD: return "DOUBLE_REWARD";
-    case RewardType::RESUME_GAME: return "RESUME_GAME";
+    case RewardType::MUSIC_NOTE:
+        return "MUSIC_NOTE";
+    case RewardType::DIAMOND:
+        return "DIAMOND";
+    case RewardType::UNLOCK_SONG:
+        return "UNLOCK_SONG";
+    case RewardType::DOUBLE_REWARD:
+        return "DOUBLE_REWARD";
+    case RewardType::RESUME_GAME:
+        return "RESUME_GAME";
     }
     return "UNKNOWN";
 }

@@ -108,12 +108,16 @@ void LevelSceneController::onVideoAdRewarded() {
         gameManagers.setTotalDiamond(DIAMOND_REWARD);
         cPlayCoinSound();
         break;
-    case RewardType::UNLOCK_SONG: doUnlockSong(); break;
+    case RewardType::UNLOCK_SONG:
+        doUnlockSong();
+        break;
     case RewardType::DOUBLE_REWARD:
         gameManagers.setTotalMusicNote(scoreReward);
         cPlayCoinSound();
         break;
-    case RewardType::RESUME_GAME: resumeGame(); break;
+    case RewardType::RESUME_GAME:
+        resumeGame();
+        break;
     }
     updateTextTotalDiamondAndNote();
     engine::Log::debug(std::string("on video rewarded ") + rewardTypeName(rewardType));

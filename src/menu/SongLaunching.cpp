@@ -19,9 +19,15 @@ void LevelSceneController::launchSelected(GameMode mode) {
     GameManagers::gameMode = mode;
     ThreeModeInfo& modes = selectedSong->threeModeInfo;
     switch (mode) {
-    case GameMode::NORMAL: modes.playModeNormal(); break;
-    case GameMode::HARD: modes.playModeHard(); break;
-    case GameMode::EXPERT: modes.playModeExpert(); break;
+    case GameMode::NORMAL:
+        modes.playModeNormal();
+        break;
+    case GameMode::HARD:
+        modes.playModeHard();
+        break;
+    case GameMode::EXPERT:
+        modes.playModeExpert();
+        break;
     }
     OpenGameplayScreen();
 }

@@ -109,9 +109,7 @@ void GameController::updateProgressAndMeteor() {
     }
 }
 
-int GameController::playerNoteTotal() const {
-    return musicGameController ? musicGameController->playerNoteCount() : 0;
-}
+int GameController::playerNoteTotal() const { return musicGameController ? musicGameController->playerNoteCount() : 0; }
 
 void GameController::updateTextNotePressed() {
     if (!statNotePressed || !inGameController) return;

@@ -41,40 +41,40 @@ public:
 
     static constexpr float BLACK_SCREEN_ALPHA = 0.84705883f; // 216 of 255
     static constexpr float COUNTDOWN_STEP_SECONDS = 0.7f;
-    static constexpr int REWARD_DIAMONDS = 10;              // paid with three stars
+    static constexpr int REWARD_DIAMONDS = 10;                             // paid with three stars
     static constexpr std::array<int, 4> REWARD_NOTES = {0, 100, 200, 500}; // by stars
     static constexpr float STAR_FILL_STEP = 0.33f;
 
     // --- the play screen (scene references, wired by the screen's template) ---
     InGameController* inGameController = nullptr;
-    engine::UIImage* blackScreen = nullptr;          // overlay before play
-    std::array<engine::Text*, 3> texts{};            // countdown numerals, shown 0, 1, 2
-    engine::Text* statNotePressed = nullptr;         // "57/312"
-    engine::Text* statNoteMissed = nullptr;          // lives left out of the maximum, "2/3"
-    std::array<engine::Object*, 3> starLives{};      // the hearts; they go from index 2 downwards
+    engine::UIImage* blackScreen = nullptr;     // overlay before play
+    std::array<engine::Text*, 3> texts{};       // countdown numerals, shown 0, 1, 2
+    engine::Text* statNotePressed = nullptr;    // "57/312"
+    engine::Text* statNoteMissed = nullptr;     // lives left out of the maximum, "2/3"
+    std::array<engine::Object*, 3> starLives{}; // the hearts; they go from index 2 downwards
     engine::Object* decorMeteor = nullptr;
-    std::shared_ptr<engine::Sequence> meteorFlight;  // the meteor's authored path, kept and replayed
-    engine::UIImage* progressBar = nullptr;          // song progress as a fill, 0..1; also the stars
+    std::shared_ptr<engine::Sequence> meteorFlight; // the meteor's authored path, kept and replayed
+    engine::UIImage* progressBar = nullptr;         // song progress as a fill, 0..1; also the stars
     engine::Text* songTitleText = nullptr;
-    engine::Text* songSpeedText = nullptr;           // "DIFFICULTY: HARD" or "BEST SCORE: 1520"
+    engine::Text* songSpeedText = nullptr; // "DIFFICULTY: HARD" or "BEST SCORE: 1520"
     engine::Text* songTitleGO = nullptr;
-    engine::Object* decorWaitScreen = nullptr;       // the song detail panel
-    float intervalUpdatePb = 0.5f;                   // seconds
-    float lastTimeUpdatePb = 0.0f;                   // engine clock, seconds
-    float lastTimeUpdateMeteor = 0.0f;               // engine clock, seconds
-    float intervalPlayMeteor = 20.0f;                // seconds
-    std::shared_ptr<SongDataModel> levelData;        // the song being played (a catalogue row)
-    MenuTarget* levelManagers = nullptr;             // the menu, found among the ancestors at start
+    engine::Object* decorWaitScreen = nullptr; // the song detail panel
+    float intervalUpdatePb = 0.5f;             // seconds
+    float lastTimeUpdatePb = 0.0f;             // engine clock, seconds
+    float lastTimeUpdateMeteor = 0.0f;         // engine clock, seconds
+    float intervalPlayMeteor = 20.0f;          // seconds
+    std::shared_ptr<SongDataModel> levelData;  // the song being played (a catalogue row)
+    MenuTarget* levelManagers = nullptr;       // the menu, found among the ancestors at start
     GameManagers gameManagers;
     MusicGameController* musicGameController = nullptr;
-    engine::Object* rootTouchSensitive = nullptr;    // the sensitivity (pause) panel
+    engine::Object* rootTouchSensitive = nullptr; // the sensitivity (pause) panel
     engine::Slider* sensitiveSlider = nullptr;
-    std::array<engine::AudioSource*, 4> intros{};    // countdown steps 0..2, then the start
+    std::array<engine::AudioSource*, 4> intros{}; // countdown steps 0..2, then the start
     engine::Vec3 oldPosBestScoreGO;
 
     // --- the results screen ---
     engine::Object* doubleRewardedBtn = nullptr;
-    engine::Object* levelCompletedScreen = nullptr;  // active: the results are shown
+    engine::Object* levelCompletedScreen = nullptr; // active: the results are shown
     engine::Text* scoreText = nullptr;
     engine::Text* bestScoreText = nullptr;
     std::array<engine::Object*, 3> stars{};
@@ -83,24 +83,24 @@ public:
     engine::Object* decorGameOver2 = nullptr;
     engine::Text* levelCompleteTitle = nullptr;
     engine::Object* gameOverTitle = nullptr;
-    engine::AudioSource* audioSource = nullptr;      // plays the star clips
+    engine::AudioSource* audioSource = nullptr; // plays the star clips
     engine::AudioSource* asSucccess = nullptr;
     std::array<std::shared_ptr<engine::AudioClip>, 3> clipAnimateStar{};
     engine::Object* rewardUI = nullptr;
-    int myReward = 0;                                // music notes paid for this run
+    int myReward = 0; // music notes paid for this run
 
     // --- beyond the results: shown while the first note is far off in the tutorial, the text
     // of a load that failed, and how a run's end reaches whoever launched it ---
     engine::Object* tutorialHint = nullptr;
     engine::Object* loadFailedPanel = nullptr;
     engine::Text* loadFailedText = nullptr;
-    bool startAtOnce = false;                        // skip the detail panel (tests)
-    std::function<void(RunEnd)> onRunEnded;          // once per opening of the results screen
+    bool startAtOnce = false;                             // skip the detail panel (tests)
+    std::function<void(RunEnd)> onRunEnded;               // once per opening of the results screen
     std::function<void(const std::string&)> onLoadFailed; // the song could not be loaded
-    int resultsOpened = 0;                           // openings of the results screen this screen
-    int lastStars = 0;                               // stars of the last results
-    int bestBefore = 0, bestAfter = 0;               // best score of the mode around the last results
-    int diamondsPaid = 0;                            // by the last results (the three-star bonus)
+    int resultsOpened = 0;                                // openings of the results screen this screen
+    int lastStars = 0;                                    // stars of the last results
+    int bestBefore = 0, bestAfter = 0;                    // best score of the mode around the last results
+    int diamondsPaid = 0;                                 // by the last results (the three-star bonus)
 
     void start() override;
     void update() override;
@@ -169,8 +169,8 @@ private:
 
     int shownPressed_ = -1;
     std::uint64_t meteorRng_ = 0x6d65746f72ull; // the meteor's own random source (LCG state)
-    bool resultsPaid_ = false;   // this run's results were paid (reset by a new run)
-    bool pausedByPanel_ = false; // the panel paused a run that was playing
+    bool resultsPaid_ = false;                  // this run's results were paid (reset by a new run)
+    bool pausedByPanel_ = false;                // the panel paused a run that was playing
     std::shared_ptr<engine::Sequence> countdown_;
     std::shared_ptr<engine::Sequence> gameOverDecor_;
 };

@@ -54,7 +54,7 @@ void GameController::openResults(RunEnd end) {
     if (levelData && levelData->threeModeInfo.playingMode && levelData->threeModeInfo.playingMode->starGet < got) {
         levelData->updateNumberStar(gameManagers, got);
         levelData->computeStarReach();
-        }
+    }
     startRoutine(animateStars(got));
     diamondsPaid = 0;
     if (got == 3) {
@@ -117,7 +117,8 @@ void GameController::animateCloseDecorsLevelComplete() {
 }
 
 void GameController::animateGOElement() {
-    if (bestScoreText) Tween::localMoveX(bestScoreText->object(), 587.4f, 0.3f)->setRelative().setEase(engine::Ease::InQuad);
+    if (bestScoreText)
+        Tween::localMoveX(bestScoreText->object(), 587.4f, 0.3f)->setRelative().setEase(engine::Ease::InQuad);
     if (rewardUI) Tween::localMoveX(*rewardUI, 587.4f, 0.3f)->setRelative().setEase(engine::Ease::InQuad);
 }
 

@@ -7,8 +7,8 @@
 #include "engine/Object.hpp"
 #include "engine/Scene.hpp"
 #include "engine/render/Text.hpp"
-#include "engine/ui/Canvas.hpp"
 #include "engine/ui/Button.hpp"
+#include "engine/ui/Canvas.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/UIImage.hpp"
 

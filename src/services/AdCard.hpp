@@ -59,7 +59,7 @@ private:
 
     engine::Scene& scene_;
     Kind kind_;
-    double videoSeconds_; // seconds
+    double videoSeconds_;      // seconds
     double openedAt_;          // unscaled engine time the card opened, seconds
     std::int64_t openedFrame_; // frame the card opened in
     bool earned_ = false;

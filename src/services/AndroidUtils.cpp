@@ -9,17 +9,14 @@ int AndroidUtils::GetVersionCode() { return TAMBERLIT_VERSION_CODE; }
 
 std::string AndroidUtils::email() { return engine::Settings::instance().getString("feedbackEmail"); }
 
-std::string AndroidUtils::packageName() {
-    return engine::Settings::instance().getString("storePackageId");
-}
+std::string AndroidUtils::packageName() { return engine::Settings::instance().getString("storePackageId"); }
 
 void AndroidUtils::sendFeedback() { sendEmail(email(), FEEDBACK_SUBJECT, ""); }
 
 void AndroidUtils::sendEmail(const std::string& toEmail, const std::string& emailSubject,
                              const std::string& emailBody) {
     // Only the subject is escaped; recipient and body go through as given.
-    engine::UrlOpener::open("mailto:" + toEmail + "?subject=" + escapeUriString(emailSubject) +
-                            "&body=" + emailBody);
+    engine::UrlOpener::open("mailto:" + toEmail + "?subject=" + escapeUriString(emailSubject) + "&body=" + emailBody);
 }
 
 void AndroidUtils::rate() { engine::UrlOpener::open("market://details?id=" + packageName()); }

@@ -14,8 +14,7 @@ public:
     static std::string packageName();
 
     static void sendFeedback();
-    static void sendEmail(const std::string& toEmail, const std::string& emailSubject,
-                          const std::string& emailBody);
+    static void sendEmail(const std::string& toEmail, const std::string& emailSubject, const std::string& emailBody);
     static void rate();
 
     static constexpr const char* FEEDBACK_SUBJECT = "Tamberlit";

@@ -14,8 +14,8 @@ public:
 
     // One to four values, passed to `action` in order.
     template <class Action, class... Values>
-        requires(sizeof...(Values) >= 1 && sizeof...(Values) <= 4)
-    static void CallbackWithValue(const Action& action, Values&&... values) {
+    requires(sizeof...(Values) >= 1 && sizeof...(Values) <= 4) static void CallbackWithValue(const Action& action,
+                                                                                             Values&&... values) {
         if (isSet(action)) std::invoke(action, std::forward<Values>(values)...);
     }
 

@@ -24,9 +24,7 @@ void MusicGameController::start() {
     player = object().get<engine::MusicPlayer>();
 }
 
-engine::TimelineService& MusicGameController::timeline() const {
-    return scene().service<engine::TimelineService>();
-}
+engine::TimelineService& MusicGameController::timeline() const { return scene().service<engine::TimelineService>(); }
 
 // ---------------------------------------------------------------------------------------------
 // Loading
@@ -124,8 +122,7 @@ void MusicGameController::setLeadInTime(float start, float end) {
     leadInTimeLeft = -start;
     const float pitch = audioCom ? audioCom->pitch() : 1.0f;
     const float sampleAtStart = pitch * start * static_cast<float>(SampleRate());
-    while (pendingEventIdx < eventsCount &&
-           static_cast<float>(events[pendingEventIdx].startSample) < sampleAtStart)
+    while (pendingEventIdx < eventsCount && static_cast<float>(events[pendingEventIdx].startSample) < sampleAtStart)
         ++pendingEventIdx;
     defaultEventIdx = pendingEventIdx;
     computeTotalNoteCount(pendingEventIdx, sampleAtStart, start, end);

@@ -19,8 +19,8 @@
 #include "app/art/CharacterAssets.hpp"
 #include "app/art/GameplayArt.hpp"
 #include "engine/Engine.hpp"
-#include "engine/OffscreenEngine.hpp"
 #include "engine/Log.hpp"
+#include "engine/OffscreenEngine.hpp"
 #include "engine/Scene.hpp"
 #include "engine/anim/Animator.hpp"
 #include "engine/anim/DrawnShape.hpp"
@@ -60,8 +60,8 @@ Rect shapeBounds(const SkeletonAnimation& sk) {
     sk.collectShapes(shapes, Affine2{});
     float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
     for (const DrawnShape& s : shapes) {
-        for (Vec2 corner : {s.box.min(), s.box.max(), Vec2{s.box.x, s.box.y + s.box.height},
-                            Vec2{s.box.x + s.box.width, s.box.y}}) {
+        for (Vec2 corner :
+             {s.box.min(), s.box.max(), Vec2{s.box.x, s.box.y + s.box.height}, Vec2{s.box.x + s.box.width, s.box.y}}) {
             const Vec2 p = s.toTarget.apply(corner);
             x0 = std::min(x0, p.x);
             y0 = std::min(y0, p.y);
@@ -213,8 +213,7 @@ TEST_P(EveryDancer, DiesFallsToTheFloorAndStaysDown) {
         // A key that turns a limb the long way round shows as a jump between two frames.
         for (std::size_t i = 0; i < before.size(); ++i) {
             const Vec2 now = d.bone(d.sk.skeletonData()->bones[i].name);
-            EXPECT_LT(std::hypot(now.x - before[i].x, now.y - before[i].y), 0.4f)
-                << d.sk.skeletonData()->bones[i].name;
+            EXPECT_LT(std::hypot(now.x - before[i].x, now.y - before[i].y), 0.4f) << d.sk.skeletonData()->bones[i].name;
             before[i] = now;
         }
     }

@@ -20,11 +20,11 @@ struct RunResult {
 
 RunResult runTamberlit(const std::string& args) {
     static int serial = 0;
-    const fs::path data = fs::temp_directory_path() /
-                          ("tamberlit-run-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    const fs::path data =
+        fs::temp_directory_path() / ("tamberlit-run-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     fs::remove_all(data);
-    const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() +
-                            " --resources " + TAMBERLIT_BINARY_DIR "/resources " + args + " 2>/dev/null";
+    const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() + " --resources " +
+                            TAMBERLIT_BINARY_DIR "/resources " + args + " 2>/dev/null";
     RunResult r;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     if (!pipe) return r;

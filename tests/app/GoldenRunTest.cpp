@@ -48,8 +48,8 @@ std::string readFile(const fs::path& p) {
 std::string run(const std::string& args) {
     const fs::path data = fs::temp_directory_path() / ("tamberlit-golden-" + std::to_string(::getpid()));
     fs::remove_all(data);
-    const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() +
-                            " --resources " + TAMBERLIT_BINARY_DIR "/resources " + args + " --report json 2>/dev/null";
+    const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() + " --resources " +
+                            TAMBERLIT_BINARY_DIR "/resources " + args + " --report json 2>/dev/null";
     std::string out;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     if (!pipe) return out;

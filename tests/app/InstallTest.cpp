@@ -44,10 +44,10 @@ TEST(Install, TheInstalledGameFindsItsResourcesAndSettingsFromAnyFolder) {
     EXPECT_TRUE(fs::exists(resources / "settings.json"));
 
     // From another folder, with nothing pointing back at the build or the sources.
-    const std::string out = capture("cd " + elsewhere.string() + " && env -u TAMBERLIT_SETTINGS_FILE " +
-                                        exe.string() + " --headless --data-dir " + data.string() +
-                                        " --song 3 --autoplay --report json 2>&1",
-                                    &status);
+    const std::string out =
+        capture("cd " + elsewhere.string() + " && env -u TAMBERLIT_SETTINGS_FILE " + exe.string() +
+                    " --headless --data-dir " + data.string() + " --song 3 --autoplay --report json 2>&1",
+                &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("resources from " + resources.string()), std::string::npos) << out;
     EXPECT_NE(out.find("settings read from " + (resources / "settings.json").string()), std::string::npos) << out;

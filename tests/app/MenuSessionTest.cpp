@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/SessionHarness.hpp"
 #include "app/RunReport.hpp"
+#include "app/SessionHarness.hpp"
 #include "app/SongPicker.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
@@ -29,8 +29,8 @@ protected:
 
 // The stored record of a song after one completed NORMAL run with `score`.
 std::string normalRecordAfter(int score) {
-    const std::string done = R"({"mode":0,"starGet":3,"conditionUnlock":0,"isUnlock":false,"bestScore":)" +
-                             std::to_string(score) + "}";
+    const std::string done =
+        R"({"mode":0,"starGet":3,"conditionUnlock":0,"isUnlock":false,"bestScore":)" + std::to_string(score) + "}";
     const std::string fresh = R"({"mode":0,"starGet":0,"conditionUnlock":0,"isUnlock":false,"bestScore":0})";
     return R"({"normal":)" + done + R"(,"hard":)" + fresh + R"(,"expert":)" + fresh +
            R"(,"isUnlock":false,"playingMode":)" + done + R"(,"currentMode":0})";
@@ -89,7 +89,8 @@ TEST_F(MenuSession, ACompletedRunPaysSavesAndLeadsOnToRetryNextSongAndHome) {
     EXPECT_FLOAT_EQ(s.gc->stars[2]->transform.localScale.x, 0.8f);
     EXPECT_EQ(s.gameManagers.getTotalMusicNote(), 500);
     EXPECT_EQ(s.gameManagers.getTotalDiamond(), 30);
-    EXPECT_EQ(engine::PreferenceStore::instance().getString("PREF_MODE_INFOWimbrelInstTrack"), normalRecordAfter(score));
+    EXPECT_EQ(engine::PreferenceStore::instance().getString("PREF_MODE_INFOWimbrelInstTrack"),
+              normalRecordAfter(score));
     EXPECT_EQ(s.menu->totalNoteText->text, "500");
 
     // Retry: the same song from its countdown; its results show the best before it. The results'
@@ -159,8 +160,8 @@ TEST_F(MenuSession, StarsAndRewardsFollowTheProgressReached) {
         float fill;
         int stars, notes, diamonds;
     };
-    for (const Case& k : {Case{0.32f, 0, 0, 0}, Case{0.33f, 1, 100, 0}, Case{0.66f, 2, 200, 0},
-                          Case{0.99f, 3, 500, 10}, Case{1.0f, 3, 500, 10}}) {
+    for (const Case& k : {Case{0.32f, 0, 0, 0}, Case{0.33f, 1, 100, 0}, Case{0.66f, 2, 200, 0}, Case{0.99f, 3, 500, 10},
+                          Case{1.0f, 3, 500, 10}}) {
         SCOPED_TRACE(k.fill);
         Session s({{"adsLoadDelaySeconds", "1000"}});
         s.launch(2, GameMode::NORMAL);
@@ -367,7 +368,8 @@ TEST_P(ResumeOffer, NotesAndMusicAreBackInTimeAfterAResume) {
     std::cout << GetParam().name << ": sync before the loss " << before << " ms mean, after the resume " << after
               << " ms mean, " << app::RunReport::maxAbsMs(report.resumedSyncErrors()) << " ms max\n";
     EXPECT_NEAR(after, before, 1.0);
-    EXPECT_LE(app::RunReport::maxAbsMs(report.resumedSyncErrors()), app::RunReport::maxAbsMs(report.syncErrors()) + 2.0);
+    EXPECT_LE(app::RunReport::maxAbsMs(report.resumedSyncErrors()),
+              app::RunReport::maxAbsMs(report.syncErrors()) + 2.0);
 }
 
 } // namespace
@@ -388,10 +390,14 @@ TEST_F(MenuSession, TheListsKeysStepThroughSongsAndModesWrappingAtBothEnds) {
     using engine::Key;
     // Each case starts where the previous one ended.
     const std::vector<Case> cases = {
-        {{Key::Left}, "18. Gallowyn", "NORMAL"},       {{Key::Right}, "1. Tutorial", "NORMAL"},
-        {{Key::Right, Key::Right}, "3. Grustova", "NORMAL"}, {{Key::Down}, "3. Grustova", "HARD"},
-        {{Key::Down}, "3. Grustova", "EXPERT"},         {{Key::Down}, "3. Grustova", "NORMAL"},
-        {{Key::Up}, "3. Grustova", "EXPERT"},           {{Key::Left, Key::Left, Key::Left}, "18. Gallowyn", "EXPERT"},
+        {{Key::Left}, "18. Gallowyn", "NORMAL"},
+        {{Key::Right}, "1. Tutorial", "NORMAL"},
+        {{Key::Right, Key::Right}, "3. Grustova", "NORMAL"},
+        {{Key::Down}, "3. Grustova", "HARD"},
+        {{Key::Down}, "3. Grustova", "EXPERT"},
+        {{Key::Down}, "3. Grustova", "NORMAL"},
+        {{Key::Up}, "3. Grustova", "EXPERT"},
+        {{Key::Left, Key::Left, Key::Left}, "18. Gallowyn", "EXPERT"},
         {{Key::Right}, "1. Tutorial", "EXPERT"},
     };
     for (const Case& k : cases) {
@@ -440,7 +446,8 @@ TEST_F(MenuSession, TheLevelScreenAndThePlayScreenColourTheLanesAlike) {
         EXPECT_EQ(s.c->tilesPool.front()->arrows[lane]->color, card[lane]) << "the notes of lane " << lane;
         const engine::Object* receptor = s.c->laneMarks[lane]->find("Receptor");
         ASSERT_NE(receptor, nullptr);
-        EXPECT_EQ(receptor->get<engine::Sprite>()->color.withAlpha(1.0f), card[lane]) << "the receptor of lane " << lane;
+        EXPECT_EQ(receptor->get<engine::Sprite>()->color.withAlpha(1.0f), card[lane])
+            << "the receptor of lane " << lane;
     }
 }
 

@@ -46,8 +46,7 @@ TEST(PrefsDump, PrintsEveryKeyWithItsTypeSortedByKey) {
                    "PREF_TOUCH_SENSITIVE float 1.2\n");
 
     // A folder without a store is an error, not an empty listing.
-    run(std::string(TAMBERLIT_EXE) + " prefs dump --data-dir " + (dir / "missing").string() + " 2>/dev/null",
-        &status);
+    run(std::string(TAMBERLIT_EXE) + " prefs dump --data-dir " + (dir / "missing").string() + " 2>/dev/null", &status);
     EXPECT_NE(status, 0);
     fs::remove_all(dir);
 }

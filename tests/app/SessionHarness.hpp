@@ -134,9 +134,15 @@ public:
         ASSERT_TRUE(row);
         menu->selectedSong = row;
         switch (mode) {
-        case GameMode::NORMAL: menu->modeNormal(row); break;
-        case GameMode::HARD: menu->modeHard(); break;
-        case GameMode::EXPERT: menu->modeExpert(); break;
+        case GameMode::NORMAL:
+            menu->modeNormal(row);
+            break;
+        case GameMode::HARD:
+            menu->modeHard();
+            break;
+        case GameMode::EXPERT:
+            menu->modeExpert();
+            break;
         }
         ASSERT_NE(gc, nullptr) << "a built-in song opens its play screen at once";
     }

@@ -18,8 +18,8 @@ protected:
 
     static SongDataModel lockedSong(ThreeModeInfo tmi) {
         return SongDataModel(Character_Type::Garrow, Character_Type::Vessik, false, 600, 12, "Lumarine", "Ilvenmoor",
-                             false, "asset_qx_lumarine_encrypted", "Music/Lumarine", "Lumarine", "LumarineTrack",
-                             1.0f, 2.5f, 61.0f, std::move(tmi), "lumarine_trailer.mp3");
+                             false, "asset_qx_lumarine_encrypted", "Music/Lumarine", "Lumarine", "LumarineTrack", 1.0f,
+                             2.5f, 61.0f, std::move(tmi), "lumarine_trailer.mp3");
     }
 
     TempPrefs prefs;
@@ -89,7 +89,9 @@ TEST_F(SongDataModelTest, SongIsUnlockedByItsFlagItsRecordOrANormalStar) {
         bool expected;
     };
     const Case cases[] = {
-        {false, false, 0, false}, {true, false, 0, true}, {false, true, 0, true},
+        {false, false, 0, false},
+        {true, false, 0, true},
+        {false, true, 0, true},
         {false, false, 1, true}, // one NORMAL star, once taken over, opens the song
     };
     for (const Case& c : cases) {

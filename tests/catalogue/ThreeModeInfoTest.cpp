@@ -113,11 +113,12 @@ TEST(ThreeModeInfoTest, MissingKeysKeepDefaults) {
     const Case cases[] = {
         {"{}", 0, LockMode::FREE, false, GameMode::NORMAL, false},
         {R"({"hard":{"starGet":2}})", 2, LockMode::FREE, false, GameMode::NORMAL, false},
-        {R"({"hard":{"mode":2,"isUnlock":true},"currentMode":2})", 0, LockMode::DIAMOND, false, GameMode::EXPERT, false},
+        {R"({"hard":{"mode":2,"isUnlock":true},"currentMode":2})", 0, LockMode::DIAMOND, false, GameMode::EXPERT,
+         false},
         {R"({"isUnlock":true,"playingMode":{}})", 0, LockMode::FREE, true, GameMode::NORMAL, true},
         // Values of the wrong kind are treated like missing ones.
-        {R"({"hard":{"starGet":"two"},"isUnlock":1,"playingMode":null})", 0, LockMode::FREE, false,
-         GameMode::NORMAL, false},
+        {R"({"hard":{"starGet":"two"},"isUnlock":1,"playingMode":null})", 0, LockMode::FREE, false, GameMode::NORMAL,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, ContentRoundTripSong,
 
 TEST_P(ContentRoundTripSong, DownloadedBundlePlaysTheSongsOwnChartAndAudio) {
     const RemoteSongCase& c = GetParam();
-    const auto plainChart = tooltest::readChart(tooltest::resourcesDir() / c.folder / (std::string(c.stem) + "Inst.chart.json"));
+    const auto plainChart =
+        tooltest::readChart(tooltest::resourcesDir() / c.folder / (std::string(c.stem) + "Inst.chart.json"));
     ASSERT_TRUE(plainChart);
     const auto plainAudio = tooltest::decodeMp3File(tooltest::resourcesDir() / c.folder / plainChart->audio);
     ASSERT_TRUE(plainAudio);
@@ -262,7 +263,7 @@ TEST_P(ContentRoundTripSong, DownloadedBundlePlaysTheSongsOwnChartAndAudio) {
     bool ready = false;
     mgc_->Setup(song, [&] { ready = true; });
     ASSERT_TRUE(runUntil([&] { return ready; }, 600)) << "no callback from Setup; log:\n"
-                                                     << ::testing::PrintToString(log.lines());
+                                                      << ::testing::PrintToString(log.lines());
     EXPECT_FALSE(log.contains("bundle failed to load"));
     EXPECT_EQ(engine::ContentBundle::openBundleCount(), 1u); // from the bundle, not from resources/
 
@@ -469,7 +470,7 @@ TEST_F(TrailerPrefetch, AFailedTrailerMovesOnAndASlowOneIsWaitedFor) {
     EXPECT_EQ(prefetcher.readyCount(), 17);
     const auto& rows = prefetcher.catalogue().levels;
     ASSERT_EQ(rows.size(), 18u);
-    EXPECT_TRUE(fs::exists(dataDir_ / (rows[0]->eventID + "_trailer.mp3"))); // the slow one
+    EXPECT_TRUE(fs::exists(dataDir_ / (rows[0]->eventID + "_trailer.mp3")));  // the slow one
     EXPECT_FALSE(fs::exists(dataDir_ / (rows[2]->eventID + "_trailer.mp3"))); // the error
     EXPECT_TRUE(rows[2]->localTrailerPath.empty());
     EXPECT_EQ(engine::Files::readText((dataDir_ / (rows[17]->eventID + "_trailer.mp3")).string()), trailerBody());

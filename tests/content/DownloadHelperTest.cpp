@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr float DT = 1.0f / 60.0f;
-constexpr int STALL_FRAMES = 240;    // 4 s of game time
-constexpr int LOG_DELAY_FRAMES = 60; // 1 s
+constexpr int STALL_FRAMES = 240;        // 4 s of game time
+constexpr int LOG_DELAY_FRAMES = 60;     // 1 s
 constexpr std::size_t FILE_SIZE = 20000; // bytes; half of it is exactly 0.5
 constexpr std::size_t HALF = FILE_SIZE / 2;
 
@@ -380,9 +380,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadHelperFailure,
 
 struct PresenceCase {
     const char* name;
-    bool trailer;       // doDownloadTrailer instead of doDownload
+    bool trailer; // doDownloadTrailer instead of doDownload
     bool isLocal;
-    bool fileBefore;    // a (damaged) file already sits at the local path
+    bool fileBefore; // a (damaged) file already sits at the local path
     bool expectRequest;
 };
 void PrintTo(const PresenceCase& c, std::ostream* os) {
@@ -427,16 +427,15 @@ TEST_P(DownloadHelperPresence, UsesWhatIsThereWithoutARequest) {
     EXPECT_EQ(r.of(Event::Success).back().path, c.trailer ? "|" + path : path + "|");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DownloadHelperPresence,
-    ::testing::Values(PresenceCase{"DamagedBundle", false, false, true, false},
-                      PresenceCase{"LocalSongWithoutFile", false, true, false, false},
-                      PresenceCase{"LocalSongWithFile", false, true, true, false},
-                      PresenceCase{"MissingBundle", false, false, false, true},
-                      PresenceCase{"DamagedTrailer", true, false, true, false},
-                      PresenceCase{"TrailerOfLocalSong", true, true, true, false},
-                      PresenceCase{"MissingTrailerOfLocalSong", true, true, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadHelperPresence,
+                         ::testing::Values(PresenceCase{"DamagedBundle", false, false, true, false},
+                                           PresenceCase{"LocalSongWithoutFile", false, true, false, false},
+                                           PresenceCase{"LocalSongWithFile", false, true, true, false},
+                                           PresenceCase{"MissingBundle", false, false, false, true},
+                                           PresenceCase{"DamagedTrailer", true, false, true, false},
+                                           PresenceCase{"TrailerOfLocalSong", true, true, true, false},
+                                           PresenceCase{"MissingTrailerOfLocalSong", true, true, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // One stall timer for every download: a download that keeps moving keeps restarting it, so the one
 // that stalls alone is reported 4 s after the other last moved, and the other never is.

@@ -7,8 +7,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
@@ -44,9 +44,8 @@ std::string hex(const std::uint8_t* p, std::size_t n) {
 class EncryptionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tamberlit-cipher-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("tamberlit-cipher-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -95,8 +94,7 @@ TEST_P(EncryptionRoundTrip, DeciphersExactlyWhatWasEnciphered) {
     EXPECT_EQ(back.bytes, plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, EncryptionRoundTrip,
-                         ::testing::Values(0, 1, 15, 16, 17, 4 * 1024 * 1024 + 3),
+INSTANTIATE_TEST_SUITE_P(Lengths, EncryptionRoundTrip, ::testing::Values(0, 1, 15, 16, 17, 4 * 1024 * 1024 + 3),
                          [](const auto& info) { return "bytes" + std::to_string(info.param); });
 
 TEST_F(EncryptionTest, DecryptUsesPassPhraseAndSaltFromSettings) {
@@ -195,8 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WrongSalt", "bad padding", [](Bytes&, std::string&, Bytes& s, bool&) { s[12] ^= 1; }},
         FailureCase{"LengthNotMultipleOf16", "not a multiple of 16",
                     [](Bytes& f, std::string&, Bytes&, bool&) { f.pop_back(); }},
-        FailureCase{"ShortFile", "not a multiple of 16",
-                    [](Bytes& f, std::string&, Bytes&, bool&) { f.resize(5); }},
+        FailureCase{"ShortFile", "not a multiple of 16", [](Bytes& f, std::string&, Bytes&, bool&) { f.resize(5); }},
         FailureCase{"DamagedLastBlock", "bad padding",
                     [](Bytes& f, std::string&, Bytes&, bool&) { f[f.size() - 20] ^= 0x5a; }},
         FailureCase{"MissingFile", "cannot read", [](Bytes&, std::string&, Bytes&, bool& m) { m = true; }}),
@@ -205,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EncryptionTest, BadSaltSettingFailsWithoutCrashOrLeak) {
     const std::string file = enciphered("bundle", pattern(100));
     engine::Settings::instance().set("bundlePassPhrase", PASS);
-    for (const std::string bad : {"", "0b7e41d29a3fc8605e17b2d4", "0b7e41d29a3fc8605e17b2d49c00",
-                                  "zz7e41d29a3fc8605e17b2d49c"}) {
+    for (const std::string bad :
+         {"", "0b7e41d29a3fc8605e17b2d4", "0b7e41d29a3fc8605e17b2d49c00", "zz7e41d29a3fc8605e17b2d49c"}) {
         engine::Settings::instance().set("bundleSaltHex", bad);
         engine::LogCapture log;
         auto r = Encryption::Decrypt(file);
@@ -275,8 +272,8 @@ bool opensslCliPresent() { return std::system("openssl version > /dev/null 2>&1"
 TEST_F(EncryptionTest, InteroperatesWithTheOpensslCommandLine) {
     if (!opensslCliPresent()) GTEST_SKIP() << "openssl command line tool not installed";
     const auto keyIv = Encryption::DeriveKeyAndIv(PASS, salt());
-    const std::string args = " -aes-256-cbc -K " + hex(keyIv.key.data(), keyIv.key.size()) + " -iv " +
-                             hex(keyIv.iv.data(), keyIv.iv.size());
+    const std::string args =
+        " -aes-256-cbc -K " + hex(keyIv.key.data(), keyIv.key.size()) + " -iv " + hex(keyIv.iv.data(), keyIv.iv.size());
 
     for (std::size_t size : {std::size_t{0}, std::size_t{16}, std::size_t{100003}}) {
         const Bytes plain = pattern(size, 11);

@@ -55,14 +55,10 @@ TEST_F(ScaledLayer, OverlapPointTable) {
         bool inside;
         const char* what;
     } cases[] = {
-        {{2, 1}, true, "centre of the object"},
-        {{2, 2.5f}, true, "centre of the offset box"},
-        {{1, -0.5f}, true, "lower-left corner"},
-        {{3, 5.5f}, true, "upper-right corner"},
-        {{0.99f, 1}, false, "just left"},
-        {{3.01f, 1}, false, "just right"},
-        {{2, -0.51f}, false, "just below"},
-        {{2, 5.51f}, false, "just above"},
+        {{2, 1}, true, "centre of the object"},  {{2, 2.5f}, true, "centre of the offset box"},
+        {{1, -0.5f}, true, "lower-left corner"}, {{3, 5.5f}, true, "upper-right corner"},
+        {{0.99f, 1}, false, "just left"},        {{3.01f, 1}, false, "just right"},
+        {{2, -0.51f}, false, "just below"},      {{2, 5.51f}, false, "just above"},
     };
     for (const Case& c : cases) EXPECT_EQ(box.overlapPoint(c.p), c.inside) << c.what;
 

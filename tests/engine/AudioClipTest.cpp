@@ -15,8 +15,8 @@ namespace {
 
 // Normalised correlation of one channel of `a`, shifted by `lag` frames, with the same channel of `b`,
 // over the middle of the signal (the encoder's edges are the least faithful part).
-double correlation(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b, int channels,
-                   int channel, int lag) {
+double correlation(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b, int channels, int channel,
+                   int lag) {
     const auto frames = static_cast<std::int64_t>(b.size()) / channels;
     double ab = 0, aa = 0, bb = 0;
     for (std::int64_t i = frames / 8; i < frames * 7 / 8; ++i) {
@@ -44,8 +44,8 @@ class AudioClipDecode : public ::testing::TestWithParam<Format> {};
 
 TEST_P(AudioClipDecode, FileAndMemoryGiveTheEncodedLengthAligned) {
     const Format fmt = GetParam();
-    const auto fixture = audiofixtures::makeMp3(audiofixtures::tempDir("clip"), fmt.sampleRate, fmt.channels,
-                                                fmt.seconds);
+    const auto fixture =
+        audiofixtures::makeMp3(audiofixtures::tempDir("clip"), fmt.sampleRate, fmt.channels, fmt.seconds);
     const auto fromFile = AudioClip::loadMp3File(fixture.path);
     const auto fromMemory = AudioClip::loadMp3Memory(fixture.mp3.data(), fixture.mp3.size(), "fixture");
     for (const auto& clip : {fromFile, fromMemory}) {

@@ -36,8 +36,8 @@ Mp3Fixture makeMp3(const std::string& dir, int sampleRate, int channels, double 
     f.mp3 = tools::encodeMp3ToMemory(f.pcm, sampleRate, channels, 192);
     if (f.mp3.empty()) throw std::runtime_error("MP3 encoding failed");
     std::filesystem::create_directories(dir);
-    f.path = (std::filesystem::path(dir) / ("fixture-" + std::to_string(sampleRate) + "-" +
-                                           std::to_string(channels) + ".mp3"))
+    f.path = (std::filesystem::path(dir) /
+              ("fixture-" + std::to_string(sampleRate) + "-" + std::to_string(channels) + ".mp3"))
                  .string();
     std::ofstream out(f.path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(f.mp3.data()), static_cast<std::streamsize>(f.mp3.size()));
@@ -46,8 +46,7 @@ Mp3Fixture makeMp3(const std::string& dir, int sampleRate, int channels, double 
 }
 
 std::string tempDir(const std::string& tag) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("tamberlit-" + tag + "-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() / ("tamberlit-" + tag + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

@@ -56,7 +56,7 @@ struct OpenALRig {
     }
 };
 
-#define REQUIRE_OPENAL(rig) \
+#define REQUIRE_OPENAL(rig)                                                                                            \
     if (!(rig).device) GTEST_SKIP() << "no OpenAL output on this machine"
 
 } // namespace

@@ -1,6 +1,6 @@
 // The smoothed clock against a simulated mixer: the device position moves in whole periods (1024
-// frames by default, 64 as our null output mixes), each step coming a little late, read once per 60 fps frame; the clock is queried
-// every millisecond in between, as a game polling between frames would.
+// frames by default, 64 as our null output mixes), each step coming a little late, read once per 60 fps frame; the
+// clock is queried every millisecond in between, as a game polling between frames would.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,9 +20,9 @@ constexpr double FRAME = 1.0 / 60.0;
 // reads k + 1 periods' worth of the clip (period x pitch frames each): the device runs ahead of the
 // line `rate x t` by up to one period.
 struct SteppingDevice {
-    double rate = RATE;      // clip sample frames per second (RATE x pitch)
-    double period = 1024.0;  // output sample frames
-    double start = 0;        // engine seconds at which playback began
+    double rate = RATE;         // clip sample frames per second (RATE x pitch)
+    double period = 1024.0;     // output sample frames
+    double start = 0;           // engine seconds at which playback began
     double offset = 0;          // sample frames added to every reading (as after a seek)
     double maxLateness = 0.006; // seconds
     double stallFrom = 1e9;     // from this time the device stands still for stallLength seconds,
@@ -48,9 +48,9 @@ struct SteppingDevice {
 };
 
 struct Outcome {
-    double maxErrorAtSteps = 0;  // ms against the device, at the moments it moves, after 0.5 s
-    double maxErrorToIdeal = 0;  // ms against the ideal line, at frames after 0.5 s
-    double meanBehindIdeal = 0;  // ms the clock trails the ideal line on average, at frames after 0.5 s
+    double maxErrorAtSteps = 0; // ms against the device, at the moments it moves, after 0.5 s
+    double maxErrorToIdeal = 0; // ms against the ideal line, at frames after 0.5 s
+    double meanBehindIdeal = 0; // ms the clock trails the ideal line on average, at frames after 0.5 s
     int backwards = 0;
 };
 
@@ -93,10 +93,10 @@ TEST(SmoothedClock, FollowsASteppingDeviceWithoutJitterOrGoingBack) {
         double period;      // sample frames
         double maxLateness; // s
     };
-    for (const Case c : {Case{1.0, 1024, 0.0}, Case{1.0, 1024, 0.006}, Case{1.2, 1024, 0.006},
-                         Case{0.8, 1024, 0.012}, Case{1.0, 64, 0.0007}, Case{1.2, 64, 0.0007}}) {
-        SCOPED_TRACE("pitch " + std::to_string(c.pitch) + ", period " + std::to_string(c.period) +
-                     ", lateness " + std::to_string(c.maxLateness));
+    for (const Case c : {Case{1.0, 1024, 0.0}, Case{1.0, 1024, 0.006}, Case{1.2, 1024, 0.006}, Case{0.8, 1024, 0.012},
+                         Case{1.0, 64, 0.0007}, Case{1.2, 64, 0.0007}}) {
+        SCOPED_TRACE("pitch " + std::to_string(c.pitch) + ", period " + std::to_string(c.period) + ", lateness " +
+                     std::to_string(c.maxLateness));
         SteppingDevice device;
         device.rate = RATE * c.pitch;
         device.period = c.period;

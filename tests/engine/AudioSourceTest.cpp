@@ -83,8 +83,8 @@ TEST(AudioSource, PauseKeepsThePositionAndBothResumesContinue) {
 TEST(AudioSource, TimeSetWhileNotPlayingTakesEffectAtTheNextPlay) {
     struct Case {
         const char* name;
-        bool pauseFirst;   // paused (after some play) rather than stopped
-        bool useSeconds;   // setTime rather than setTimeSamples
+        bool pauseFirst; // paused (after some play) rather than stopped
+        bool useSeconds; // setTime rather than setTimeSamples
     };
     for (const Case c : {Case{"stopped, seconds", false, true}, Case{"stopped, samples", false, false},
                          Case{"paused, seconds", true, true}, Case{"paused, samples", true, false}}) {
@@ -95,8 +95,10 @@ TEST(AudioSource, TimeSetWhileNotPlayingTakesEffectAtTheNextPlay) {
             rig.frames(7);
             rig.source.pause();
         }
-        if (c.useSeconds) rig.source.setTime(2.5f);
-        else rig.source.setTimeSamples(110250);
+        if (c.useSeconds)
+            rig.source.setTime(2.5f);
+        else
+            rig.source.setTimeSamples(110250);
         EXPECT_EQ(rig.source.timeSamples(), 110250);
         EXPECT_FLOAT_EQ(rig.source.time(), 2.5f);
         rig.frames(20);

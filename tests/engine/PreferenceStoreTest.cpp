@@ -125,12 +125,18 @@ TEST_F(PreferenceStoreTest, SettingAnotherTypeReplacesValueAndType) {
         PreferenceStore::Entry expected;
     };
     const Case cases[] = {
-        {"int then string", [](PreferenceStore& s) { s.setInt("k", 3); },
-         [](PreferenceStore& s) { s.setString("k", "three"); }, {"k", "string", "three"}},
-        {"string then float", [](PreferenceStore& s) { s.setString("k", "x"); },
-         [](PreferenceStore& s) { s.setFloat("k", 2.5f); }, {"k", "float", "2.5"}},
-        {"float then int", [](PreferenceStore& s) { s.setFloat("k", 2.5f); },
-         [](PreferenceStore& s) { s.setInt("k", 7); }, {"k", "int", "7"}},
+        {"int then string",
+         [](PreferenceStore& s) { s.setInt("k", 3); },
+         [](PreferenceStore& s) { s.setString("k", "three"); },
+         {"k", "string", "three"}},
+        {"string then float",
+         [](PreferenceStore& s) { s.setString("k", "x"); },
+         [](PreferenceStore& s) { s.setFloat("k", 2.5f); },
+         {"k", "float", "2.5"}},
+        {"float then int",
+         [](PreferenceStore& s) { s.setFloat("k", 2.5f); },
+         [](PreferenceStore& s) { s.setInt("k", 7); },
+         {"k", "int", "7"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,8 +56,8 @@ public:
         speaker->transform.localPosition = {-2.5f, -3, 0};
         add(*speaker, ShapeKind::RoundedRect, {0, 0.5f}, {1, 2}, Color::rgb(0x1c1733), -96);
         add(*speaker, ShapeKind::Circle, {0, 0.5f}, {0.7f, 0.7f}, Color::rgb(0x6a5acd, 0.6f), -95);
-        front = &add(scene().createObject("Front"), ShapeKind::Star, {0, 0}, {1.5f, 1.5f},
-                     Color::rgb(0xffcf3f, 0.8f), 20);
+        front =
+            &add(scene().createObject("Front"), ShapeKind::Star, {0, 0}, {1.5f, 1.5f}, Color::rgb(0xffcf3f, 0.8f), 20);
     }
     void TearDown() override { engine.reset(); }
 
@@ -94,8 +94,8 @@ public:
         int worst = 0;
         for (std::size_t i = 0; i < a.size(); ++i)
             for (int shift = 0; shift < 24; shift += 8)
-                worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 255) -
-                                                 static_cast<int>((b[i] >> shift) & 255)));
+                worst = std::max(
+                    worst, std::abs(static_cast<int>((a[i] >> shift) & 255) - static_cast<int>((b[i] >> shift) & 255)));
         return worst;
     }
 
@@ -133,7 +133,10 @@ TEST_F(BackdropFixture, EveryChangeInTheBackdropIsDrawnAgain) {
         {"colour", [](BackdropFixture& f) { f.ring->color = Color::rgb(0x19d3c5, 0.8f); }},
         {"shape", [](BackdropFixture& f) { f.ring->shape.thickness = 0.4f; }},
         {"moved subtree", [](BackdropFixture& f) { f.speaker->transform.localPosition.x = 2.0f; }},
-        {"scaled", [](BackdropFixture& f) { f.ring->object().transform.localScale = {1.3f, 0.7f, 1}; }},
+        {"scaled",
+         [](BackdropFixture& f) {
+             f.ring->object().transform.localScale = {1.3f, 0.7f, 1};
+         }},
         {"hidden child", [](BackdropFixture& f) { f.speaker->setActive(false); }},
         {"disabled sprite", [](BackdropFixture& f) { f.ring->enabled = false; }},
         {"sorting order", [](BackdropFixture& f) { f.ring->sortingOrder = -101; }},

@@ -36,8 +36,7 @@ TEST(Scene, LifeCycleOrder) {
     b.add<Probe>("b");
     EXPECT_EQ(g_events, (std::vector<std::string>{"a.awake", "b.awake"})) << "awake runs on creation";
     h.frame();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"a.awake", "b.awake", "a.start", "b.start", "a.update",
-                                                  "b.update"}));
+    EXPECT_EQ(g_events, (std::vector<std::string>{"a.awake", "b.awake", "a.start", "b.start", "a.update", "b.update"}));
     g_events.clear();
     h.frame();
     EXPECT_EQ(g_events, (std::vector<std::string>{"a.update", "b.update"})) << "start runs once";

@@ -11,7 +11,6 @@ using namespace engine;
 
 namespace {
 
-
 using Harness = engine_test::HeadlessHarness;
 
 struct Recorder : Component {

@@ -79,8 +79,9 @@ TEST(SkeletonData, LoadsBonesSlotsAndAnimations) {
 }
 
 TEST(SkeletonData, TimelinesSampleLinearlyOrStepped) {
-    BoneTimeline tl{0, BoneProperty::Translate, {{0, 0, 10, KeyCurve::Linear}, {1, 2, 20, KeyCurve::Stepped},
-                                                 {2, 4, 40, KeyCurve::Linear}}};
+    BoneTimeline tl{0,
+                    BoneProperty::Translate,
+                    {{0, 0, 10, KeyCurve::Linear}, {1, 2, 20, KeyCurve::Stepped}, {2, 4, 40, KeyCurve::Linear}}};
     struct Case {
         float t, x, y;
     } cases[] = {{-1, 0, 10}, {0, 0, 10}, {0.25f, 0.5f, 12.5f}, {1, 2, 20}, {1.9f, 2, 20}, {2, 4, 40}, {5, 4, 40}};

@@ -168,17 +168,17 @@ TEST_F(SequenceTest, InsertJoinIntervalsAndPrependPlaceItems) {
     Object& c = scene.createObject("c");
     auto seq = Sequence::create(scene);
     seq->appendInterval(0.5f)
-        .append(Tween::localMoveX(a, 1, 1)->setEase(Ease::Linear))         // 0.5 .. 1.5
+        .append(Tween::localMoveX(a, 1, 1)->setEase(Ease::Linear))           // 0.5 .. 1.5
         .insert(0.25f, Tween::localMoveY(b, 2, 0.5f)->setEase(Ease::Linear)) // 0.25 .. 0.75
-        .join(Tween::localMoveX(c, 1, 0.25f)->setEase(Ease::Linear))      // joins the insert
-        .prependInterval(0.25f);                                           // everything 0.25 later
+        .join(Tween::localMoveX(c, 1, 0.25f)->setEase(Ease::Linear))         // joins the insert
+        .prependInterval(0.25f);                                             // everything 0.25 later
     EXPECT_FLOAT_EQ(seq->duration(), 1.75f);
     struct Row {
         double t;
         float ax, by, cx;
     };
     const Row rows[] = {
-        {0.25, 0, 0, 0},  {0.5, 0, 0, 0},      {0.625, 0, 0.5f, 0.5f}, {0.75, 0, 1, 1},
+        {0.25, 0, 0, 0},    {0.5, 0, 0, 0},     {0.625, 0, 0.5f, 0.5f}, {0.75, 0, 1, 1},
         {1.0, 0.25f, 2, 1}, {1.25, 0.5f, 2, 1}, {1.75, 1, 2, 1},
     };
     for (const auto& r : rows) {
@@ -206,9 +206,8 @@ TEST_F(SequenceTest, CallbacksAndIntervalsFireOnceAtTheirTime) {
         .onComplete(at("complete"));
     run(3);
     const std::vector<std::pair<std::string, double>> expected = {
-        {"start", FRAME},     {"zero", FRAME},       {"quarter", 0.25},
-        {"half", 0.5},        {"tween start", 0.5},  {"tween end", 1.0},
-        {"end", 1.0},         {"complete", 1.0},
+        {"start", FRAME},     {"zero", FRAME},    {"quarter", 0.25}, {"half", 0.5},
+        {"tween start", 0.5}, {"tween end", 1.0}, {"end", 1.0},      {"complete", 1.0},
     };
     ASSERT_EQ(fired.size(), expected.size());
     for (std::size_t i = 0; i < fired.size(); ++i) {
@@ -259,8 +258,8 @@ TEST_F(SequenceTest, RestartLoopsReplayFromTheStartValues) {
         double t;
         float alpha;
     };
-    const Row rows[] = {{0.0625, 0.5f}, {0.125, 0.0f}, {0.25, 0.5f}, {0.4375, 0.5f}, {0.5, 0.0f},
-                        {0.9375, 0.25f}, {1.125, 1.0f}, {2.0, 1.0f}};
+    const Row rows[] = {{0.0625, 0.5f}, {0.125, 0.0f},   {0.25, 0.5f},  {0.4375, 0.5f},
+                        {0.5, 0.0f},    {0.9375, 0.25f}, {1.125, 1.0f}, {2.0, 1.0f}};
     for (const auto& r : rows) {
         runTo(r.t);
         EXPECT_NEAR(tint.a, r.alpha, 1e-4) << "at " << r.t;
@@ -292,7 +291,8 @@ TEST_F(SequenceTest, TwoPartLoopsRestartOrRunBackwards) {
             s.time().beginFrame(FRAME);
             s.stepServices(FramePhase::Tweens);
         }
-        const std::string what = std::string(r.type == LoopType::Yoyo ? "yoyo" : "restart") + " at " + std::to_string(r.t);
+        const std::string what =
+            std::string(r.type == LoopType::Yoyo ? "yoyo" : "restart") + " at " + std::to_string(r.t);
         EXPECT_NEAR(o.transform.localPosition.x, r.x, 1e-4) << what;
         EXPECT_NEAR(o.transform.localPosition.y, r.y, 1e-4) << what;
         EXPECT_EQ(seq->isActive(), r.t < 2) << what;
@@ -438,12 +438,10 @@ TEST_F(SequenceTest, RewindFromItsOwnCompletionLeavesItReadyToReplay) {
     Object& o = scene.createObject("o");
     int completes = 0;
     Sequence::Ptr seq = Sequence::create(o);
-    seq->setDelay(0.25f)
-        .append(Tween::localMoveX(o, 1, 0.5f)->setEase(Ease::Linear))
-        .onComplete([&] {
-            ++completes;
-            seq->rewind(); // back to the start, delay included, without being auto-killed
-        });
+    seq->setDelay(0.25f).append(Tween::localMoveX(o, 1, 0.5f)->setEase(Ease::Linear)).onComplete([&] {
+        ++completes;
+        seq->rewind(); // back to the start, delay included, without being auto-killed
+    });
     run(1);
     EXPECT_EQ(completes, 1);
     EXPECT_TRUE(seq->isActive());

@@ -59,7 +59,7 @@ TEST(Ease, CurvesMatchTheirFormulasAndEndsArePinned) {
         float expected;
     };
     const Case cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},     {Ease::InQuad, 0.5f, 0.25f},     {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::Linear, 0.25f, 0.25f},     {Ease::InQuad, 0.5f, 0.25f},      {Ease::OutQuad, 0.5f, 0.75f},
         {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::InOutQuad, 0.75f, 0.875f}, {Ease::InCubic, 0.5f, 0.125f},
         {Ease::OutCubic, 0.5f, 0.875f},   {Ease::InQuart, 0.5f, 0.0625f},   {Ease::OutSine, 1.0f / 3.0f, 0.5f},
         {Ease::InOutSine, 0.5f, 0.5f},    {Ease::InOutCirc, 0.5f, 0.5f},    {Ease::OutBounce, 1.0f / 2.75f, 1.0f},
@@ -169,9 +169,9 @@ TEST_F(TweenTest, LoopsRestartAndYoyo) {
     };
     // Linear 0 -> 1 in 1 s per loop.
     const Case cases[] = {
-        {LoopType::Restart, 3, 0.25, 0.25f}, {LoopType::Restart, 3, 1.25, 0.25f}, {LoopType::Restart, 3, 2.75, 0.75f},
-        {LoopType::Restart, 3, 9.0, 1.0f},   {LoopType::Yoyo, 3, 0.25, 0.25f},    {LoopType::Yoyo, 3, 1.25, 0.75f},
-        {LoopType::Yoyo, 3, 2.25, 0.25f},    {LoopType::Yoyo, 3, 9.0, 1.0f},      {LoopType::Yoyo, 2, 9.0, 0.0f},
+        {LoopType::Restart, 3, 0.25, 0.25f}, {LoopType::Restart, 3, 1.25, 0.25f},   {LoopType::Restart, 3, 2.75, 0.75f},
+        {LoopType::Restart, 3, 9.0, 1.0f},   {LoopType::Yoyo, 3, 0.25, 0.25f},      {LoopType::Yoyo, 3, 1.25, 0.75f},
+        {LoopType::Yoyo, 3, 2.25, 0.25f},    {LoopType::Yoyo, 3, 9.0, 1.0f},        {LoopType::Yoyo, 2, 9.0, 0.0f},
         {LoopType::Yoyo, -1, 7.5, 0.5f},     {LoopType::Restart, -1, 50.25, 0.25f},
     };
     for (const auto& c : cases) {
@@ -287,7 +287,9 @@ TEST_F(TweenTest, KillingFromItsOwnCallbacksIsSafe) {
 TEST_F(TweenTest, TweensMadeInCallbacksStartNextFrame) {
     Object& o = obj();
     Tween::Ptr second;
-    Tween::localMoveX(o, 1, 0.5f)->onComplete([&] { second = Tween::localMoveY(o, 1, 0.5f)->setEase(Ease::Linear).handle(); });
+    Tween::localMoveX(o, 1, 0.5f)->onComplete([&] {
+        second = Tween::localMoveY(o, 1, 0.5f)->setEase(Ease::Linear).handle();
+    });
     runTo(0.5);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(o.transform.localPosition.y, 0.0f);
@@ -355,7 +357,8 @@ TEST_F(TweenTest, DestroyingTheTargetKillsItsTweensBeforeAnyCallback) {
     Object& child = parent.createChild("child");
     Object& other = obj("other");
     int updates = 0, completes = 0;
-    auto onChild = Tween::localMoveX(child, 1, 1)->onUpdate([&] { ++updates; }).onComplete([&] { ++completes; }).handle();
+    auto onChild =
+        Tween::localMoveX(child, 1, 1)->onUpdate([&] { ++updates; }).onComplete([&] { ++completes; }).handle();
     auto onOther = Tween::localMoveX(other, 1, 1)->setEase(Ease::Linear).handle();
     run(0.5);
     const int seen = updates;
@@ -393,7 +396,10 @@ TEST_F(TweenTest, ManagerKillsByTargetAndOutlivedHandlesAreInert) {
     {
         Scene gone;
         float v = 0;
-        kept = Tween::to(gone, [&] { return v; }, [&](float x) { v = x; }, 1.0f, 1.0f)->setAutoKill(false).handle();
+        kept = Tween::to(
+                   gone, [&] { return v; }, [&](float x) { v = x; }, 1.0f, 1.0f)
+                   ->setAutoKill(false)
+                   .handle();
     }
     EXPECT_FALSE(kept->isActive());
     kept->restart();

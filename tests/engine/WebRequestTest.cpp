@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -225,7 +225,7 @@ TEST_F(WebRequestTest, UnknownLengthReportsZeroUntilDone) {
 
 struct FailureCase {
     const char* name;
-    const char* path;    // on the test server; empty = a closed port
+    const char* path;     // on the test server; empty = a closed port
     const char* expected; // part of the error text (lower case)
 };
 void PrintTo(const FailureCase& c, std::ostream* os) {

@@ -90,10 +90,10 @@ TEST(Keys, LaneStatesPlayAndTheHoldReturnsToRest) {
 struct IdleCase {
     const char* what;
     void (InGameController::*move)(int);
-    bool right;       // the player's character, else the opponent
+    bool right; // the player's character, else the opponent
     int lane;
     const char* pose;
-    float back;       // seconds until idle
+    float back; // seconds until idle
 };
 void PrintTo(const IdleCase& k, std::ostream* os) {
     *os << (k.right ? "player " : "opponent ") << k.pose << ", idle after " << k.back << " s";
@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IdleCase{"npc2", &InGameController::animateNPCCharacter2, false, 0, "Note-Down-2", 1.0f},
                       IdleCase{"userLoop", &InGameController::animateLoopUserCharacter, true, 3, "Note-Up-Loop", 0.5f},
                       IdleCase{"npcLoop", &InGameController::animateLoopNPCCharacter, false, 1, "Note-Left-Loop", 0.3f},
-                      IdleCase{"npc2Loop", &InGameController::animateLoopNPCCharacter2, false, 2,
-                               "Note-Right-2-Loop", 0.3f}),
+                      IdleCase{"npc2Loop", &InGameController::animateLoopNPCCharacter2, false, 2, "Note-Right-2-Loop",
+                               0.3f}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Characters, ASecondMoveOfTheTagCancelsTheFirstReturn) {

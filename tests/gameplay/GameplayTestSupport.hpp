@@ -43,8 +43,8 @@ public:
     // `song`: a catalogue level (1..18) whose generated content is played, or 0 for the fixture.
     explicit Screen(GameMode mode, int level = 0, int width = 1080, int height = 1920) {
         static int serial = 0;
-        dir_ = fs::temp_directory_path() / ("tamberlit-gameplay-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(++serial));
+        dir_ = fs::temp_directory_path() /
+               ("tamberlit-gameplay-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         fs::remove_all(dir_);
         engine::EngineConfig config;
         config.headless = true;
@@ -62,15 +62,21 @@ public:
             song = fixtureSong();
         }
         switch (mode) {
-        case GameMode::NORMAL: song->threeModeInfo.playModeNormal(); break;
-        case GameMode::HARD: song->threeModeInfo.playModeHard(); break;
-        case GameMode::EXPERT: song->threeModeInfo.playModeExpert(); break;
+        case GameMode::NORMAL:
+            song->threeModeInfo.playModeNormal();
+            break;
+        case GameMode::HARD:
+            song->threeModeInfo.playModeHard();
+            break;
+        case GameMode::EXPERT:
+            song->threeModeInfo.playModeExpert();
+            break;
         }
         engine->scene().instantiate(app::gameplayScreenTemplate(song, &parts), nullptr, "GameplayScreen");
         c = parts.controller;
         gc = parts.gameController;
         gc->startAtOnce = false; // tests start runs themselves
-        frame(); // start(): the pool is made and the song set up
+        frame();                 // start(): the pool is made and the song set up
     }
     ~Screen() {
         engine.reset();

@@ -14,7 +14,7 @@ namespace {
 
 struct BandCase {
     GameMode mode;
-    float offset;   // crosshair x minus note x, world units
+    float offset; // crosshair x minus note x, world units
     bool hit;
     bool perfect;
 };
@@ -43,23 +43,19 @@ TEST_P(HitTolerance, JudgesByHorizontalOffset) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMode, HitTolerance,
-                         ::testing::Values(BandCase{GameMode::NORMAL, 0.6f, true, true},
-                                           BandCase{GameMode::NORMAL, -0.7f, true, false},
-                                           BandCase{GameMode::NORMAL, 0.8f, false, false},
-                                           BandCase{GameMode::HARD, 0.6f, true, true},
-                                           BandCase{GameMode::HARD, 0.7f, true, false},
-                                           BandCase{GameMode::HARD, -0.8f, true, false},
-                                           BandCase{GameMode::HARD, 1.2f, false, false},
-                                           BandCase{GameMode::EXPERT, -0.6f, true, true},
-                                           BandCase{GameMode::EXPERT, 0.7f, true, false},
-                                           BandCase{GameMode::EXPERT, 0.8f, true, false}),
-                         [](const auto& info) { // e.g. hard_left80_bad: offset -0.8
-                             const BandCase& k = info.param;
-                             std::string name = app::SongLaunch::modeWord(k.mode);
-                             name += k.offset < 0 ? "_left" : "_right";
-                             return name + std::to_string(std::lround(std::fabs(k.offset) * 100)) + "_" + outcome(k);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, HitTolerance,
+    ::testing::Values(BandCase{GameMode::NORMAL, 0.6f, true, true}, BandCase{GameMode::NORMAL, -0.7f, true, false},
+                      BandCase{GameMode::NORMAL, 0.8f, false, false}, BandCase{GameMode::HARD, 0.6f, true, true},
+                      BandCase{GameMode::HARD, 0.7f, true, false}, BandCase{GameMode::HARD, -0.8f, true, false},
+                      BandCase{GameMode::HARD, 1.2f, false, false}, BandCase{GameMode::EXPERT, -0.6f, true, true},
+                      BandCase{GameMode::EXPERT, 0.7f, true, false}, BandCase{GameMode::EXPERT, 0.8f, true, false}),
+    [](const auto& info) { // e.g. hard_left80_bad: offset -0.8
+        const BandCase& k = info.param;
+        std::string name = app::SongLaunch::modeWord(k.mode);
+        name += k.offset < 0 ? "_left" : "_right";
+        return name + std::to_string(std::lround(std::fabs(k.offset) * 100)) + "_" + outcome(k);
+    });
 
 TEST(HitBand, FromTheNoteUpToItsHeightTimesTolerance) {
     struct Case {

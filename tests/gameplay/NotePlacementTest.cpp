@@ -22,7 +22,7 @@ struct LaneCase {
     GameMode mode;
     int last1, last2, parity; // lane memories and the number of choices made so far
     float yNext, yPrev1, yPrev2, currentY;
-    std::set<int> lanes;      // every lane the rule may choose
+    std::set<int> lanes; // every lane the rule may choose
 };
 void PrintTo(const LaneCase& k, std::ostream* os) {
     *os << app::SongLaunch::modeWord(k.mode) << ", last lanes " << k.last1 << " " << k.last2 << ", may choose";
@@ -54,32 +54,31 @@ TEST_P(LaneRule, ChoosesOnlyAllowedLanes) {
     EXPECT_EQ(seen, k.lanes) << k.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllModes, LaneRule,
-    ::testing::Values(
-        // No close neighbours: NORMAL avoids both remembered lanes; only the two lowest remain.
-        LaneCase{"normal apart 1,2", GameMode::NORMAL, 1, 2, 0, 100, -50, -90, 0, {0, 3}},
-        LaneCase{"normal apart 0,0", GameMode::NORMAL, 0, 0, 0, 100, -50, -90, 0, {1, 2}},
-        LaneCase{"normal first choice", GameMode::NORMAL, 0, -1, 0, NONE, NONE, NONE, 0, {1, 2}},
-        LaneCase{"normal markers", GameMode::NORMAL, 3, 1, 1, NONE, NONE, NONE, 5, {0, 2}},
-        // A note close to the previous one while the one before stands apart jumps two lanes.
-        LaneCase{"normal jump from 3", GameMode::NORMAL, 0, 3, 1, 10, -0.3f, -5, 0, {1}},
-        LaneCase{"normal jump from 0", GameMode::NORMAL, 0, 2, 0, 10, -0.3f, -5, 0, {2}},
-        // A tight pair keeps the lane in every mode.
-        LaneCase{"normal keep", GameMode::NORMAL, 2, 1, 1, 1.5f, -1.0f, -9, 0, {1}},
-        LaneCase{"hard keep", GameMode::HARD, 2, 1, 0, 1.5f, -1.0f, -9, 0, {2}},
-        LaneCase{"expert keep", GameMode::EXPERT, 3, 0, 1, 1.5f, -1.0f, -9, 0, {0}},
-        // HARD and EXPERT step to a neighbour lane.
-        LaneCase{"hard apart after 0", GameMode::HARD, 0, 2, 0, 100, -50, -90, 0, {1}},
-        LaneCase{"hard apart after 2", GameMode::HARD, 2, 0, 0, 100, -50, -90, 0, {1, 3}},
-        LaneCase{"expert apart after 3", GameMode::EXPERT, 1, 3, 1, 100, -50, -90, 0, {2}},
-        LaneCase{"hard jump after 1", GameMode::HARD, 1, 0, 0, 10, -0.3f, -5, 0, {0, 2}}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(AllModes, LaneRule,
+                         ::testing::Values(
+                             // No close neighbours: NORMAL avoids both remembered lanes; only the two lowest remain.
+                             LaneCase{"normal apart 1,2", GameMode::NORMAL, 1, 2, 0, 100, -50, -90, 0, {0, 3}},
+                             LaneCase{"normal apart 0,0", GameMode::NORMAL, 0, 0, 0, 100, -50, -90, 0, {1, 2}},
+                             LaneCase{"normal first choice", GameMode::NORMAL, 0, -1, 0, NONE, NONE, NONE, 0, {1, 2}},
+                             LaneCase{"normal markers", GameMode::NORMAL, 3, 1, 1, NONE, NONE, NONE, 5, {0, 2}},
+                             // A note close to the previous one while the one before stands apart jumps two lanes.
+                             LaneCase{"normal jump from 3", GameMode::NORMAL, 0, 3, 1, 10, -0.3f, -5, 0, {1}},
+                             LaneCase{"normal jump from 0", GameMode::NORMAL, 0, 2, 0, 10, -0.3f, -5, 0, {2}},
+                             // A tight pair keeps the lane in every mode.
+                             LaneCase{"normal keep", GameMode::NORMAL, 2, 1, 1, 1.5f, -1.0f, -9, 0, {1}},
+                             LaneCase{"hard keep", GameMode::HARD, 2, 1, 0, 1.5f, -1.0f, -9, 0, {2}},
+                             LaneCase{"expert keep", GameMode::EXPERT, 3, 0, 1, 1.5f, -1.0f, -9, 0, {0}},
+                             // HARD and EXPERT step to a neighbour lane.
+                             LaneCase{"hard apart after 0", GameMode::HARD, 0, 2, 0, 100, -50, -90, 0, {1}},
+                             LaneCase{"hard apart after 2", GameMode::HARD, 2, 0, 0, 100, -50, -90, 0, {1, 3}},
+                             LaneCase{"expert apart after 3", GameMode::EXPERT, 1, 3, 1, 100, -50, -90, 0, {2}},
+                             LaneCase{"hard jump after 1", GameMode::HARD, 1, 0, 0, 10, -0.3f, -5, 0, {0, 2}}),
+                         [](const auto& info) {
+                             std::string n = info.param.what;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 TEST(NotePlacement, ThePlacedLaneIsTheChoosersAndTheScreenPassesItsMode) {
     Screen s(GameMode::HARD);

@@ -63,8 +63,8 @@ TEST(Resume, TheMusicGoesBackToWhereTheRewoundCameraStandsPlusTheWait) {
         GameMode mode;
         float pitch, spacing;
     };
-    for (const Case& k : {Case{GameMode::NORMAL, 1.0f, 0.7f}, Case{GameMode::HARD, 1.0f, 1.2f},
-                          Case{GameMode::EXPERT, 1.2f, 1.0f}}) {
+    for (const Case& k :
+         {Case{GameMode::NORMAL, 1.0f, 0.7f}, Case{GameMode::HARD, 1.0f, 1.2f}, Case{GameMode::EXPERT, 1.2f, 1.0f}}) {
         SCOPED_TRACE(static_cast<int>(k.mode));
         Screen s(k.mode, 2);
         InGameController& c = *s.c;

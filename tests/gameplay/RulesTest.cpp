@@ -20,8 +20,9 @@ TEST(ModeRules, EachModeSetsPitchLivesSpacingAndBand) {
         int startingMisses;
         float scaleDistance, dW, dH;
     };
-    for (const Case& k : {Case{GameMode::NORMAL, 1.0f, 0, 0.7f, 0.5f, 1.1f}, Case{GameMode::HARD, 1.0f, 1, 1.2f, 0.75f, 1.2f},
-                          Case{GameMode::EXPERT, 1.2f, 2, 1.0f, 0.75f, 1.2f}}) {
+    for (const Case& k :
+         {Case{GameMode::NORMAL, 1.0f, 0, 0.7f, 0.5f, 1.1f}, Case{GameMode::HARD, 1.0f, 1, 1.2f, 0.75f, 1.2f},
+          Case{GameMode::EXPERT, 1.2f, 2, 1.0f, 0.75f, 1.2f}}) {
         const ModeRules r = ModeRules::of(k.mode);
         SCOPED_TRACE(static_cast<int>(k.mode));
         EXPECT_FLOAT_EQ(r.pitch, k.pitch);
@@ -106,7 +107,8 @@ TEST(MissRule, TheThirdMissLosesTheRunAndTheFirstThreeLossesOfferTheCountdown) {
     for (const Case& k : {Case{1, 0, MissOutcome::KeepPlaying}, Case{2, 3, MissOutcome::KeepPlaying},
                           Case{3, 0, MissOutcome::OfferResume}, Case{3, 2, MissOutcome::OfferResume},
                           Case{3, 3, MissOutcome::RunLost}, Case{4, 5, MissOutcome::RunLost}})
-        EXPECT_EQ(MissRule::afterMiss(k.missed, k.failed), k.outcome) << k.missed << " missed, " << k.failed << " failed";
+        EXPECT_EQ(MissRule::afterMiss(k.missed, k.failed), k.outcome)
+            << k.missed << " missed, " << k.failed << " failed";
     EXPECT_EQ(MissRule::livesLeft(0), 3);
     EXPECT_EQ(MissRule::livesLeft(2), 1);
 }

@@ -41,7 +41,8 @@ TEST_F(AndroidUtilsTest, RateOpensTheStorePageOfThePackageSetting) {
 
 TEST_F(AndroidUtilsTest, OnlyTheSubjectIsEscaped) {
     AndroidUtils::sendEmail("a b@x.test", "Bug report: level 3", "it froze at 50%");
-    EXPECT_EQ(opened, std::vector<std::string>{"mailto:a b@x.test?subject=Bug%20report:%20level%203&body=it froze at 50%"});
+    EXPECT_EQ(opened,
+              std::vector<std::string>{"mailto:a b@x.test?subject=Bug%20report:%20level%203&body=it froze at 50%"});
 }
 
 TEST_F(AndroidUtilsTest, UriEscapingKeepsUnreservedAndReservedCharacters) {

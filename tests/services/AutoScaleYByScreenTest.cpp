@@ -16,8 +16,8 @@ TEST(AutoScaleYByScreen, SqueezesOnlyScreensWiderThanNineBySixteen) {
     const Case cases[] = {
         {1536, 2048, false, {2, 0.75f, 3}}, // 3:4 tablet
         {1536, 2048, true, {0.75f, 0.75f, 3}},
-        {1080, 1920, false, {2, 1, 3}},      // 9:16: factor 1, untouched
-        {1080, 2340, true, {2, 1, 3}},       // taller phone: factor above 1, untouched
+        {1080, 1920, false, {2, 1, 3}}, // 9:16: factor 1, untouched
+        {1080, 2340, true, {2, 1, 3}},  // taller phone: factor above 1, untouched
     };
     const auto saved = engine::Display::current();
     for (const auto& c : cases) {

@@ -33,8 +33,8 @@ TEST(HelpersTest, SetCallbacksReceiveTheirValuesInOrder) {
     Helpers::CallbackWithValue([](bool failed) { calls.push_back(failed ? "failed" : "ok"); }, true);
     Helpers::CallbackWithValue([](const std::string& a, int b) { calls.push_back(a + std::to_string(b)); },
                                std::string("path"), 2);
-    Helpers::CallbackWithValue([](int a, int b, int c) { calls.push_back(std::to_string(a * 100 + b * 10 + c)); },
-                               1, 2, 3);
+    Helpers::CallbackWithValue([](int a, int b, int c) { calls.push_back(std::to_string(a * 100 + b * 10 + c)); }, 1, 2,
+                               3);
     Helpers::CallbackWithValue(std::function<void(int, int, int, int)>(
                                    [](int a, int b, int c, int d) { calls.push_back(std::to_string(a + b + c + d)); }),
                                1, 2, 3, 4);

@@ -17,8 +17,8 @@ class ChartBundle : public TimelineFixture {
 protected:
     engine::Bytes bundleZip(const std::string& asset, int events) {
         const std::string text = chartJson(RATE, asset + ".mp3", asset + "Track", evenlySpaced(events, RATE / 4));
-        return makeZip({{asset + ".chart.json", engine::Bytes(text.begin(), text.end())},
-                        {asset + ".mp3", toneMp3(2.0f, RATE)}});
+        return makeZip(
+            {{asset + ".chart.json", engine::Bytes(text.begin(), text.end())}, {asset + ".mp3", toneMp3(2.0f, RATE)}});
     }
     std::string writeFile(const std::string& name, const engine::Bytes& bytes) {
         const std::string path = (root / name).string();
@@ -76,8 +76,7 @@ TEST_F(ChartBundle, UnusableBundleInstallsNoChartAndNeverCallsBack) {
     };
     const std::vector<Row> rows = {
         {"missing file", [this] { return (root / "absent").string(); }, "bundle failed to load"},
-        {"not enciphered", [this] { return writeFile("plain", bundleZip("LumaInst", 3)); },
-         "bundle failed to load"},
+        {"not enciphered", [this] { return writeFile("plain", bundleZip("LumaInst", 3)); }, "bundle failed to load"},
         {"empty file", [this] { return writeFile("empty", {}); }, "bundle failed to load"},
         {"enciphered junk", [this] { return writeEnciphered("junk", engine::Bytes(3000, 7)); },
          "bundle failed to load"},

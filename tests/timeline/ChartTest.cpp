@@ -39,7 +39,13 @@ TEST(ChartFile, ReadsTracksEventsAndPayloads) {
         {"id": "Empty", "events": []},
         {"id": "NoEvents"}]})";
     std::string asked;
-    auto chart = Chart::parse(text, [&](const std::string& name) { asked = name; return silentClip(); }, "t");
+    auto chart = Chart::parse(
+        text,
+        [&](const std::string& name) {
+            asked = name;
+            return silentClip();
+        },
+        "t");
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(asked, "a.mp3");
     EXPECT_EQ(chart->sampleRate(), 44100);
@@ -80,7 +86,8 @@ TEST(ChartFile, RejectsMalformedCharts) {
         {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"events": []}]})", "id"},
         {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A"}, {"id": "A"}]})", "duplicate"},
         {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[5]]}]})", "an event is"},
-        {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[5, 4, 1]]}]})", "end before start"},
+        {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[5, 4, 1]]}]})",
+         "end before start"},
         {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[-5, 4, 1]]}]})", "negative"},
         {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[1.5, 4, 1]]}]})", "integers"},
     };
@@ -208,8 +215,8 @@ class ContentBundleTest : public TimelineFixture {};
 TEST_F(ContentBundleTest, ChartAndAudioFromBytesInMemory) {
     const auto mp3 = toneMp3(1.0f, 44100);
     const std::string chartText = chartJson(44100, "SongInst.mp3", "SongInstTrack", evenlySpaced(4, 5000));
-    auto zipBytes = makeZip({{"SongInst.chart.json", engine::Bytes(chartText.begin(), chartText.end())},
-                             {"SongInst.mp3", mp3}});
+    auto zipBytes =
+        makeZip({{"SongInst.chart.json", engine::Bytes(chartText.begin(), chartText.end())}, {"SongInst.mp3", mp3}});
     auto bundle = engine::ContentBundle::loadFromMemory(zipBytes, "song.bundle");
     ASSERT_NE(bundle, nullptr);
     EXPECT_EQ(engine::ContentBundle::openBundleCount(), 1u);

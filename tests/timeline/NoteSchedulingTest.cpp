@@ -41,8 +41,8 @@ TEST_F(NoteScheduling, DistancesAndNeighbourMarkers) {
         int note;
         float next, previous, beforePrevious;
     };
-    for (const Row& r : {Row{0, M, M, M}, Row{1, M, M, M}, Row{2, M, M, M}, Row{3, 4, 2, 1}, Row{4, 5, 3, 2},
-                         Row{5, M, M, M}}) {
+    for (const Row& r :
+         {Row{0, M, M, M}, Row{1, M, M, M}, Row{2, M, M, M}, Row{3, 4, 2, 1}, Row{4, 5, 3, 2}, Row{5, M, M, M}}) {
         const Placement& p = target.placed[r.note];
         EXPECT_FLOAT_EQ(p.next, r.next) << "note " << r.note;
         EXPECT_FLOAT_EQ(p.previous, r.previous) << "note " << r.note;
@@ -76,7 +76,8 @@ TEST_F(NoteScheduling, HoldOnlyWhenLongerThanTenSamples) {
     const std::vector<Row> rows = {{0, false}, {10, false}, {11, true}, {RATE, true}};
     std::vector<EventRow> events;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        events.push_back({static_cast<std::int64_t>(i) * 2 * RATE, static_cast<std::int64_t>(i) * 2 * RATE + rows[i].length, 2});
+        events.push_back(
+            {static_cast<std::int64_t>(i) * 2 * RATE, static_cast<std::int64_t>(i) * 2 * RATE + rows[i].length, 2});
     writeSong("Holds", 8.0f, events);
     loadSection(song("Holds"));
     mgc->CheckSpawnNext();
@@ -187,8 +188,12 @@ TEST_F(NoteScheduling, SpawnsPastTheSectionEndWhileTilesAreFree) {
 }
 
 TEST_F(NoteScheduling, PayloadThatIsNotAnIntegerSpawnsAsZero) {
-    std::vector<EventRow> events = {{0, 0, 3}, {1000, 1000, json()}, {2000, 2000, "kick"}, {3000, 3000, 2.5},
-                                     {4000, 4000, json(json::value_t::discarded)}, {5000, 5000, -1}};
+    std::vector<EventRow> events = {{0, 0, 3},
+                                    {1000, 1000, json()},
+                                    {2000, 2000, "kick"},
+                                    {3000, 3000, 2.5},
+                                    {4000, 4000, json(json::value_t::discarded)},
+                                    {5000, 5000, -1}};
     writeSong("Payloads", 1.0f, events);
     loadSection(song("Payloads"));
     mgc->CheckSpawnNext();

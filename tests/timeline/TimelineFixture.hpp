@@ -4,14 +4,14 @@
 // real MP3s (LAME), decoded by the engine, played on the virtual audio device.
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,8 +24,8 @@
 #include "engine/ContentBundle.hpp"
 #include "engine/Files.hpp"
 #include "engine/Resources.hpp"
-#include "engine/Settings.hpp"
 #include "engine/Scene.hpp"
+#include "engine/Settings.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/timeline/MusicPlayer.hpp"
 #include "lib/Mp3Encoder.hpp"
@@ -57,7 +57,7 @@ struct EventRow {
 };
 
 inline std::vector<EventRow> evenlySpaced(int count, std::int64_t step, std::int64_t first = 0,
-                                           std::int64_t length = 0) {
+                                          std::int64_t length = 0) {
     std::vector<EventRow> out;
     for (int i = 0; i < count; ++i) out.push_back({first + i * step, first + i * step + length, 1});
     return out;
@@ -71,7 +71,8 @@ inline std::string chartJson(int sampleRate, const std::string& audio, const std
         if (!e.payload.is_discarded()) ev.push_back(e.payload);
         evs.push_back(ev);
     }
-    json doc = {{"sampleRate", sampleRate}, {"audio", audio}, {"tracks", json::array({{{"id", trackId}, {"events", evs}}})}};
+    json doc = {
+        {"sampleRate", sampleRate}, {"audio", audio}, {"tracks", json::array({{{"id", trackId}, {"events", evs}}})}};
     return doc.dump();
 }
 
@@ -86,9 +87,9 @@ inline engine::Bytes toneMp3(float seconds, int sampleRate, int channels = 1) {
         for (int c = 0; c < channels; ++c)
             pcm[static_cast<std::size_t>(i) * channels + c] =
                 static_cast<std::int16_t>(3000.0 * std::sin(2.0 * M_PI * 440.0 * i / sampleRate));
-    const fs::path tmp = fs::temp_directory_path() /
-                         ("tamberlit-tone-" + std::to_string(::getpid()) + "-" + std::to_string(frames) + "-" +
-                          std::to_string(sampleRate) + ".mp3");
+    const fs::path tmp =
+        fs::temp_directory_path() / ("tamberlit-tone-" + std::to_string(::getpid()) + "-" + std::to_string(frames) +
+                                     "-" + std::to_string(sampleRate) + ".mp3");
     std::string error;
     if (!tools::encodeMp3(pcm, sampleRate, channels, 64, tmp.string(), &error)) {
         ADD_FAILURE() << "cannot encode the test tone: " << error;
@@ -208,11 +209,12 @@ protected:
     }
 
     // Writes Music/<stem>.mp3 and Music/<stem>.chart.json (track "<stem>Track").
-    void writeSong(const std::string& stem, float seconds, const std::vector<EventRow>& events,
-                   int sampleRate = 44100, const std::string& trackId = {}) {
+    void writeSong(const std::string& stem, float seconds, const std::vector<EventRow>& events, int sampleRate = 44100,
+                   const std::string& trackId = {}) {
         auto mp3 = toneMp3(seconds, sampleRate);
         ASSERT_TRUE(engine::Files::writeAllAtomic((root / "Music" / (stem + ".mp3")).string(), mp3));
-        const std::string text = chartJson(sampleRate, stem + ".mp3", trackId.empty() ? stem + "Track" : trackId, events);
+        const std::string text =
+            chartJson(sampleRate, stem + ".mp3", trackId.empty() ? stem + "Track" : trackId, events);
         ASSERT_TRUE(engine::Files::writeAllAtomic((root / "Music" / (stem + ".chart.json")).string(), text.data(),
                                                   text.size()));
     }

@@ -21,20 +21,20 @@ using tools::Voice;
 
 const tools::SongRow& row(int level) { return SongCatalogue::rows()[static_cast<std::size_t>(level - 1)]; }
 
-TEST(Composer, SameSongComposesToTheSameChartEveryTimeAndSongsDiffer)
-{
+TEST(Composer, SameSongComposesToTheSameChartEveryTimeAndSongsDiffer) {
     std::set<std::string> charts;
     for (const auto& r : SongCatalogue::rows()) {
-        const auto a = ChartBuilder::toJson(ChartBuilder::build(Composer::compose(r)), 44100, r.audioFile(), r.eventId());
-        const auto b = ChartBuilder::toJson(ChartBuilder::build(Composer::compose(r)), 44100, r.audioFile(), r.eventId());
+        const auto a =
+            ChartBuilder::toJson(ChartBuilder::build(Composer::compose(r)), 44100, r.audioFile(), r.eventId());
+        const auto b =
+            ChartBuilder::toJson(ChartBuilder::build(Composer::compose(r)), 44100, r.audioFile(), r.eventId());
         EXPECT_EQ(a, b) << r.stem;
         charts.insert(a);
     }
     EXPECT_EQ(charts.size(), SongCatalogue::rows().size());
 }
 
-TEST(Composer, StylesRiseInTempoAndVaryInInstruments)
-{
+TEST(Composer, StylesRiseInTempoAndVaryInInstruments) {
     double previousBpm = 0;
     std::set<int> leads, answers;
     for (const auto& r : SongCatalogue::rows()) {
@@ -54,8 +54,7 @@ TEST(Composer, StylesRiseInTempoAndVaryInInstruments)
 
 // The chart is the composition seen through the lead and the answer: each of their onsets is an
 // event at the very sample the renderer starts it, holds are the lead's sustained notes.
-TEST(ChartBuilder, EventsAreTheVoicesOnsetsWithTheirKinds)
-{
+TEST(ChartBuilder, EventsAreTheVoicesOnsetsWithTheirKinds) {
     for (int level : {1, 7, 18}) {
         const Composition c = Composer::compose(row(level));
         std::map<std::int64_t, const tools::Note*> lead, answer;
@@ -68,18 +67,22 @@ TEST(ChartBuilder, EventsAreTheVoicesOnsetsWithTheirKinds)
         std::vector<std::pair<std::int64_t, std::int64_t>> blocked;
         for (const auto& [at, n] : lead)
             if (n->sustained)
-                blocked.emplace_back(at, c.tickToSample(n->startTick + n->lengthTicks) +
-                                             std::llround(ChartBuilder::HOLD_CLEARANCE_SECONDS * Composition::SAMPLE_RATE));
+                blocked.emplace_back(at,
+                                     c.tickToSample(n->startTick + n->lengthTicks) +
+                                         std::llround(ChartBuilder::HOLD_CLEARANCE_SECONDS * Composition::SAMPLE_RATE));
         auto isBlocked = [&](std::int64_t at) {
-            return std::any_of(blocked.begin(), blocked.end(), [&](const auto& b) { return at >= b.first && at <= b.second; });
+            return std::any_of(blocked.begin(), blocked.end(),
+                               [&](const auto& b) { return at >= b.first && at <= b.second; });
         };
         std::set<std::int64_t> onsets;
         for (const auto& [at, n] : lead) onsets.insert(at);
         int dropped = 0;
         for (const auto& [at, n] : answer) {
             if (lead.count(at)) continue;
-            if (isBlocked(at)) ++dropped;
-            else onsets.insert(at);
+            if (isBlocked(at))
+                ++dropped;
+            else
+                onsets.insert(at);
         }
         ASSERT_EQ(events.size(), onsets.size()) << level;
         if (level == 18) {
@@ -109,8 +112,7 @@ TEST(ChartBuilder, EventsAreTheVoicesOnsetsWithTheirKinds)
     }
 }
 
-TEST(ChartBuilder, JsonFollowsTheChartFileFormat)
-{
+TEST(ChartBuilder, JsonFollowsTheChartFileFormat) {
     const auto& r = row(3);
     const auto events = ChartBuilder::build(Composer::compose(r));
     const auto chart = tooltest::parseChart(ChartBuilder::toJson(events, 44100, r.audioFile(), r.eventId()));
@@ -126,8 +128,7 @@ TEST(ChartBuilder, JsonFollowsTheChartFileFormat)
     }
 }
 
-TEST(SynthRenderer, RenderingTheSameShortSongTwiceGivesIdenticalPcm)
-{
+TEST(SynthRenderer, RenderingTheSameShortSongTwiceGivesIdenticalPcm) {
     Composition c = Composer::compose(row(1));
     c.truncate(6.0);
     std::vector<std::int16_t> first, second;
@@ -140,8 +141,7 @@ TEST(SynthRenderer, RenderingTheSameShortSongTwiceGivesIdenticalPcm)
     EXPECT_GT(loudest, 16000); // normalised, not silence
 }
 
-TEST(SynthRenderer, ReportsAMissingSoundfont)
-{
+TEST(SynthRenderer, ReportsAMissingSoundfont) {
     Composition c = Composer::compose(row(1));
     c.truncate(1.0);
     std::vector<std::int16_t> pcm;

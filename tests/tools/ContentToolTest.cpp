@@ -25,27 +25,23 @@ using tooltest::runTool;
 
 class ContentTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!fs::exists(tooltest::contentTool())) GTEST_SKIP() << "tamberlit-content not built";
         dir_ = fs::temp_directory_path() / ("tamberlit-content-test-" + std::to_string(getpid()));
         fs::create_directories(dir_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    void write(const fs::path& p, const std::string& text)
-    {
+    void write(const fs::path& p, const std::string& text) {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
     fs::path dir_;
 };
 
-TEST(BundlePacker, PacksReproduciblyAndUnpacksToTheSameFiles)
-{
+TEST(BundlePacker, PacksReproduciblyAndUnpacksToTheSameFiles) {
     std::vector<tools::BundleEntry> entries = {
         {"SongInst.chart.json", engine::Bytes(300, 'x')},
         {"SongInst.mp3", engine::Bytes{0xff, 0xfb, 0x90, 0x00, 1, 2, 3}},
@@ -66,8 +62,7 @@ TEST(BundlePacker, PacksReproduciblyAndUnpacksToTheSameFiles)
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(ContentTool, PackZipsAFolderWithRelativeNames)
-{
+TEST_F(ContentTool, PackZipsAFolderWithRelativeNames) {
     write(dir_ / "in" / "AInst.chart.json", "{}");
     write(dir_ / "in" / "sub" / "AInst.mp3", "ID3-not-really");
     const auto r = runTool("pack " + (dir_ / "in").string() + " " + (dir_ / "out.zip").string());
@@ -80,8 +75,7 @@ TEST_F(ContentTool, PackZipsAFolderWithRelativeNames)
     EXPECT_NE(runTool("pack " + (dir_ / "missing").string() + " " + (dir_ / "x.zip").string()).status, 0);
 }
 
-TEST_F(ContentTool, EncipherAndDecipherRoundTripWithoutShowingTheSecrets)
-{
+TEST_F(ContentTool, EncipherAndDecipherRoundTripWithoutShowingTheSecrets) {
     const std::string pass = "Zq4Tn8Wb";
     const std::string salt = "00112233445566778899aabbcc";
     std::string data(4096, '\0'); // a multiple of the block size: one whole padding block is added
@@ -105,16 +99,17 @@ TEST_F(ContentTool, EncipherAndDecipherRoundTripWithoutShowingTheSecrets)
     ASSERT_TRUE(game) << game.error;
     EXPECT_EQ(std::string(game.bytes.begin(), game.bytes.end()), data);
 
-    r = runTool("decipher " + (dir_ / "enc").string() + " " + (dir_ / "bad").string() + " --pass Wrong123 --salt " + salt);
+    r = runTool("decipher " + (dir_ / "enc").string() + " " + (dir_ / "bad").string() + " --pass Wrong123 --salt " +
+                salt);
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(fs::exists(dir_ / "bad"));
     EXPECT_EQ(r.output.find("Wrong123"), std::string::npos);
     EXPECT_EQ(r.output.find(salt), std::string::npos);
-    EXPECT_NE(runTool("encipher " + (dir_ / "plain.zip").string() + " " + (dir_ / "x").string() + " --salt abc").status, 0);
+    EXPECT_NE(runTool("encipher " + (dir_ / "plain.zip").string() + " " + (dir_ / "x").string() + " --salt abc").status,
+              0);
 }
 
-TEST_F(ContentTool, InspectSummarisesPayloadsHoldsAndGaps)
-{
+TEST_F(ContentTool, InspectSummarisesPayloadsHoldsAndGaps) {
     write(dir_ / "SongInst.chart.json", R"({"sampleRate": 44100, "audio": "SongInst.mp3", "tracks": [
         {"id": "SongInstTrack", "events": [[44100, 44100, 1], [52920, 52920, 0], [66150, 110250, 2],
                                            [110250, 110260, -1], [132300, 132300, 1]]}]})");
@@ -128,8 +123,7 @@ TEST_F(ContentTool, InspectSummarisesPayloadsHoldsAndGaps)
 }
 
 // Starts `serve`, reads the URL it prints, and stops it with SIGTERM.
-TEST_F(ContentTool, ServeHandsOutFilesOnLoopbackAndStopsOnSigterm)
-{
+TEST_F(ContentTool, ServeHandsOutFilesOnLoopbackAndStopsOnSigterm) {
     write(dir_ / "www" / "asset_bundle" / "korvane" / "trailer" / "t.mp3", std::string(70000, 'm'));
     int out[2];
     ASSERT_EQ(pipe(out), 0);

@@ -21,8 +21,7 @@ using tooltest::Chart;
 
 class GeneratedContent : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!fs::exists(tooltest::resourcesDir() / "Music" / "TutorialInst.chart.json"))
             GTEST_SKIP() << "no generated resources in " << tooltest::resourcesDir()
                          << "; build the tamberlit_resources target first";
@@ -31,8 +30,7 @@ protected:
     static fs::path audioPath(const tools::SongRow& r) { return tooltest::resourcesDir() / r.folder / r.audioFile(); }
 };
 
-TEST_F(GeneratedContent, EveryChartIsPlayableAndFitsItsSong)
-{
+TEST_F(GeneratedContent, EveryChartIsPlayableAndFitsItsSong) {
     for (const auto& r : SongCatalogue::rows()) {
         SCOPED_TRACE(r.stem);
         const auto chart = tooltest::readChart(chartPath(r));
@@ -79,8 +77,7 @@ TEST_F(GeneratedContent, EveryChartIsPlayableAndFitsItsSong)
 // until its tile has passed the crosshair line; an opponent note starting in that span is never
 // taken, never counts as pressed, and the level can no longer complete. Nothing else starts inside
 // a hold either: the lead is sustained there.
-TEST_F(GeneratedContent, NoNoteStartsUnderAHoldAndOpponentNotesKeepClearAfterIt)
-{
+TEST_F(GeneratedContent, NoNoteStartsUnderAHoldAndOpponentNotesKeepClearAfterIt) {
     constexpr double CLEARANCE_SECONDS = 0.35;
     int holdsSeen = 0;
     for (const auto& r : SongCatalogue::rows()) {
@@ -95,7 +92,8 @@ TEST_F(GeneratedContent, NoNoteStartsUnderAHoldAndOpponentNotesKeepClearAfterIt)
                 if (e.start > hold.start && e.start < hold.end)
                     ADD_FAILURE() << "payload " << e.payload << " at " << e.start << " inside the hold " << hold.start
                                   << ".." << hold.end;
-                else if ((e.payload == 0 || e.payload == -1) && e.start >= hold.start && e.start <= hold.end + clearance)
+                else if ((e.payload == 0 || e.payload == -1) && e.start >= hold.start &&
+                         e.start <= hold.end + clearance)
                     ADD_FAILURE() << "opponent note at " << e.start << ", "
                                   << double(e.start - hold.end) / chart->sampleRate << " s after the hold "
                                   << hold.start << ".." << hold.end;
@@ -107,8 +105,7 @@ TEST_F(GeneratedContent, NoNoteStartsUnderAHoldAndOpponentNotesKeepClearAfterIt)
 
 // Harder songs ask for more: the last third of the catalogue has clearly more notes per second and a
 // larger share of holds than songs 2 to 7.
-TEST_F(GeneratedContent, DensityAndHoldsRiseWithTheLevel)
-{
+TEST_F(GeneratedContent, DensityAndHoldsRiseWithTheLevel) {
     std::vector<double> rate, holdShare;
     for (const auto& r : SongCatalogue::rows()) {
         const auto chart = tooltest::readChart(chartPath(r));
@@ -132,17 +129,16 @@ TEST_F(GeneratedContent, DensityAndHoldsRiseWithTheLevel)
 
 struct MonoAudio {
     std::vector<float> samples;
-    double energy(std::int64_t from, std::int64_t length) const
-    {
+    double energy(std::int64_t from, std::int64_t length) const {
         double sum = 0;
-        for (std::int64_t i = std::max<std::int64_t>(0, from); i < from + length && i < std::int64_t(samples.size()); ++i)
+        for (std::int64_t i = std::max<std::int64_t>(0, from); i < from + length && i < std::int64_t(samples.size());
+             ++i)
             sum += double(samples[std::size_t(i)]) * samples[std::size_t(i)];
         return sum;
     }
 };
 
-MonoAudio toMono(const tooltest::DecodedAudio& a)
-{
+MonoAudio toMono(const tooltest::DecodedAudio& a) {
     MonoAudio m;
     m.samples.resize(std::size_t(a.frames()));
     for (std::int64_t i = 0; i < a.frames(); ++i) {
@@ -154,14 +150,12 @@ MonoAudio toMono(const tooltest::DecodedAudio& a)
 }
 
 // Energy rise at a position: the 30 ms after it over the 30 ms before it.
-double rise(const MonoAudio& m, std::int64_t at)
-{
+double rise(const MonoAudio& m, std::int64_t at) {
     constexpr std::int64_t W = 1323; // 30 ms
     return (m.energy(at, W) + 1e-9) / (m.energy(at - W, W) + 1e-9);
 }
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
@@ -169,8 +163,7 @@ double median(std::vector<double> v)
 // The audio rises sharply where the chart puts player notes and not halfway between notes; shift
 // the chart by 40 ms and most of that rise is gone, so the chart is exact, not merely close.
 // (A decoder lag of ~1100 samples, as without the LAME info frame, fails this on every song.)
-TEST_F(GeneratedContent, PlayerNotesSitOnAudibleOnsets)
-{
+TEST_F(GeneratedContent, PlayerNotesSitOnAudibleOnsets) {
     std::vector<double> ratios;
     for (const auto& r : SongCatalogue::rows()) {
         SCOPED_TRACE(r.stem);
@@ -194,8 +187,7 @@ TEST_F(GeneratedContent, PlayerNotesSitOnAudibleOnsets)
     EXPECT_GT(median(ratios), 8.0);
 }
 
-TEST_F(GeneratedContent, BundleDeciphersToEverySongAndTheTrailerIsAFadedExcerpt)
-{
+TEST_F(GeneratedContent, BundleDeciphersToEverySongAndTheTrailerIsAFadedExcerpt) {
     const fs::path bundle = tooltest::contentDir() / tools::ContentBuilder::BUNDLE_PATH;
     const fs::path trailer = tooltest::contentDir() / tools::ContentBuilder::TRAILER_PATH;
     ASSERT_TRUE(fs::exists(bundle));
@@ -207,8 +199,10 @@ TEST_F(GeneratedContent, BundleDeciphersToEverySongAndTheTrailerIsAFadedExcerpt)
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->size(), 2 * SongCatalogue::rows().size());
     for (const auto& r : SongCatalogue::rows()) {
-        for (const auto& [name, path] : {std::pair{r.chartFile(), chartPath(r)}, std::pair{r.audioFile(), audioPath(r)}}) {
-            const auto it = std::find_if(entries->begin(), entries->end(), [&](const auto& e) { return e.name == name; });
+        for (const auto& [name, path] :
+             {std::pair{r.chartFile(), chartPath(r)}, std::pair{r.audioFile(), audioPath(r)}}) {
+            const auto it =
+                std::find_if(entries->begin(), entries->end(), [&](const auto& e) { return e.name == name; });
             ASSERT_NE(it, entries->end()) << name;
             EXPECT_EQ(it->bytes, *tooltest::readBytes(path)) << name;
         }

@@ -9,8 +9,7 @@
 namespace {
 
 // A chirp with a distinct envelope per channel: any lag or channel swap shows in the comparison.
-std::vector<std::int16_t> testSignal(int frames, int channels)
-{
+std::vector<std::int16_t> testSignal(int frames, int channels) {
     std::vector<std::int16_t> pcm(static_cast<std::size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i) {
         const double t = i / 44100.0;
@@ -25,8 +24,7 @@ std::vector<std::int16_t> testSignal(int frames, int channels)
 }
 
 // Relative RMS difference between source and decoded audio, sample for sample.
-double relativeError(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b)
-{
+double relativeError(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
     double diff = 0, ref = 0;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         diff += std::pow(double(a[i]) - b[i], 2);
@@ -46,8 +44,7 @@ void PrintTo(const RoundTrip& r, std::ostream* os) {
 
 class Mp3RoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
-TEST_P(Mp3RoundTrip, GaplessDecodeGivesBackExactlyThePcmLengthInPlace)
-{
+TEST_P(Mp3RoundTrip, GaplessDecodeGivesBackExactlyThePcmLengthInPlace) {
     const auto [frames, channels] = GetParam();
     const auto pcm = testSignal(frames, channels);
     const auto mp3 = tools::encodeMp3ToMemory(pcm, 44100, channels, 128);
@@ -65,15 +62,13 @@ TEST_P(Mp3RoundTrip, GaplessDecodeGivesBackExactlyThePcmLengthInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Mp3RoundTrip,
-                         ::testing::Values(RoundTrip{1, 2}, RoundTrip{1151, 1}, RoundTrip{1152, 2},
-                                           RoundTrip{1153, 2}, RoundTrip{44100, 1}, RoundTrip{100003, 2},
-                                           RoundTrip{441000, 2}),
+                         ::testing::Values(RoundTrip{1, 2}, RoundTrip{1151, 1}, RoundTrip{1152, 2}, RoundTrip{1153, 2},
+                                           RoundTrip{44100, 1}, RoundTrip{100003, 2}, RoundTrip{441000, 2}),
                          [](const ::testing::TestParamInfo<RoundTrip>& info) {
                              return layout(info.param) + std::to_string(info.param.frames);
                          });
 
-TEST(Mp3Encoder, WritesTheSameBytesToAFileAsToMemory)
-{
+TEST(Mp3Encoder, WritesTheSameBytesToAFileAsToMemory) {
     const auto pcm = testSignal(30000, 2);
     const auto path = std::filesystem::temp_directory_path() / "tamberlit-mp3-encoder-test.mp3";
     std::string error;
@@ -84,8 +79,7 @@ TEST(Mp3Encoder, WritesTheSameBytesToAFileAsToMemory)
     EXPECT_EQ(*bytes, tools::encodeMp3ToMemory(pcm, 44100, 2, 128));
 }
 
-TEST(Mp3Encoder, RejectsUnusableInputAndUnwritablePaths)
-{
+TEST(Mp3Encoder, RejectsUnusableInputAndUnwritablePaths) {
     const auto pcm = testSignal(2000, 2);
     std::string error;
     EXPECT_FALSE(tools::encodeMp3(pcm, 44100, 3, 128, "/tmp/never.mp3", &error));

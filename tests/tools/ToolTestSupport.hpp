@@ -25,14 +25,14 @@ struct DecodedAudio {
     std::int64_t frames() const { return channels ? static_cast<std::int64_t>(pcm.size()) / channels : 0; }
 };
 
-inline std::optional<DecodedAudio> decodeMp3(const std::vector<std::uint8_t>& bytes)
-{
+inline std::optional<DecodedAudio> decodeMp3(const std::vector<std::uint8_t>& bytes) {
     int err = 0;
     mpg123_handle* h = mpg123_new(nullptr, &err);
     if (!h) return std::nullopt;
     mpg123_param(h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0);
     mpg123_format_none(h);
-    for (long rate : {44100L, 48000L, 22050L}) mpg123_format(h, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    for (long rate : {44100L, 48000L, 22050L})
+        mpg123_format(h, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     DecodedAudio out;
     if (mpg123_open_feed(h) != MPG123_OK || mpg123_feed(h, bytes.data(), bytes.size()) != MPG123_OK) {
         mpg123_delete(h);
@@ -58,15 +58,13 @@ inline std::optional<DecodedAudio> decodeMp3(const std::vector<std::uint8_t>& by
     return out;
 }
 
-inline std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& path)
-{
+inline std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline std::optional<DecodedAudio> decodeMp3File(const std::filesystem::path& path)
-{
+inline std::optional<DecodedAudio> decodeMp3File(const std::filesystem::path& path) {
     auto bytes = readBytes(path);
     if (!bytes) return std::nullopt;
     return decodeMp3(*bytes);
@@ -86,8 +84,7 @@ struct Chart {
     std::vector<Event> events;
 };
 
-inline std::optional<Chart> parseChart(const std::string& text)
-{
+inline std::optional<Chart> parseChart(const std::string& text) {
     const auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.contains("tracks") || j["tracks"].empty()) return std::nullopt;
     Chart c;
@@ -105,8 +102,7 @@ inline std::optional<Chart> parseChart(const std::string& text)
     return c;
 }
 
-inline std::optional<Chart> readChart(const std::filesystem::path& path)
-{
+inline std::optional<Chart> readChart(const std::filesystem::path& path) {
     std::ifstream in(path);
     if (!in) return std::nullopt;
     std::stringstream ss;
@@ -116,7 +112,9 @@ inline std::optional<Chart> readChart(const std::filesystem::path& path)
 
 inline std::filesystem::path resourcesDir() { return std::filesystem::path(TAMBERLIT_BINARY_DIR) / "resources"; }
 inline std::filesystem::path contentDir() { return std::filesystem::path(TAMBERLIT_BINARY_DIR) / "content"; }
-inline std::filesystem::path contentTool() { return std::filesystem::path(TAMBERLIT_BINARY_DIR) / "tools" / "tamberlit-content"; }
+inline std::filesystem::path contentTool() {
+    return std::filesystem::path(TAMBERLIT_BINARY_DIR) / "tools" / "tamberlit-content";
+}
 
 struct Run {
     int status = -1;
@@ -124,8 +122,7 @@ struct Run {
 };
 
 // Runs tamberlit-content with `args` through the shell.
-inline Run runTool(const std::string& args)
-{
+inline Run runTool(const std::string& args) {
     Run r;
     const std::string cmd = contentTool().string() + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");

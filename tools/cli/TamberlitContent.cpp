@@ -27,8 +27,7 @@ struct CipherArgs {
 };
 
 // Pass phrase and salt from the options or the settings; the values themselves are never printed.
-bool resolveSecrets(const CipherArgs& a, std::string& pass, engine::Bytes& salt)
-{
+bool resolveSecrets(const CipherArgs& a, std::string& pass, engine::Bytes& salt) {
     const auto& settings = engine::Settings::instance();
     pass = a.pass.empty() ? settings.getString("bundlePassPhrase") : a.pass;
     const auto parsed = Encryption::SaltFromHex(a.salt.empty() ? settings.getString("bundleSaltHex") : a.salt);
@@ -44,8 +43,7 @@ bool resolveSecrets(const CipherArgs& a, std::string& pass, engine::Bytes& salt)
     return true;
 }
 
-int runCipher(const CipherArgs& a, bool encipher)
-{
+int runCipher(const CipherArgs& a, bool encipher) {
     std::string pass;
     engine::Bytes salt;
     if (!resolveSecrets(a, pass, salt)) return 2;
@@ -72,8 +70,7 @@ int runCipher(const CipherArgs& a, bool encipher)
     return 0;
 }
 
-int runServe(const std::string& dir, int port)
-{
+int runServe(const std::string& dir, int port) {
     // Block the stop signals in every thread; one thread waits for them and stops the server.
     sigset_t set;
     sigemptyset(&set);
@@ -100,8 +97,7 @@ int runServe(const std::string& dir, int port)
     return ok ? 0 : 1;
 }
 
-int runSounds(const std::string& resourcesDir)
-{
+int runSounds(const std::string& resourcesDir) {
     tools::SoundBuilder::Options o;
     o.resourcesDir = resourcesDir;
     o.progress = [](const std::string& line) { std::cout << line << std::endl; };
@@ -115,8 +111,7 @@ int runSounds(const std::string& resourcesDir)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     CLI::App app{"Tamberlit content tools"};
     app.require_subcommand(1);
 

@@ -7,8 +7,7 @@
 
 namespace tools {
 
-std::vector<ChartEvent> ChartBuilder::build(const Composition& c)
-{
+std::vector<ChartEvent> ChartBuilder::build(const Composition& c) {
     std::map<std::int64_t, const Note*> lead;
     std::map<std::int64_t, const Note*> answer;
     for (const auto& n : c.notes) {
@@ -66,8 +65,7 @@ std::vector<ChartEvent> ChartBuilder::build(const Composition& c)
 }
 
 std::string ChartBuilder::toJson(const std::vector<ChartEvent>& events, int sampleRate, const std::string& audioFile,
-                                 const std::string& trackId)
-{
+                                 const std::string& trackId) {
     // Written by hand, one event per line: readable in a diff and a third of the size of a pretty dump.
     std::ostringstream out;
     out << "{\n  \"sampleRate\": " << sampleRate << ",\n  \"audio\": \"" << audioFile << "\",\n  \"tracks\": [\n"

@@ -15,9 +15,8 @@ constexpr int BAR = Composition::TICKS_PER_BAR;
 constexpr int SLOTS_PER_BAR = BAR / SLOT;
 
 // GM percussion keys.
-constexpr int KICK = 36, SIDE_STICK = 37, SNARE = 38, CLAP = 39, CLOSED_HAT = 42, OPEN_HAT = 46,
-              CRASH = 49, RIDE = 51, SHAKER = 70, TOM_LOW = 45, TOM_LOW_MID = 47, TOM_HI_MID = 48,
-              TOM_HIGH = 50;
+constexpr int KICK = 36, SIDE_STICK = 37, SNARE = 38, CLAP = 39, CLOSED_HAT = 42, OPEN_HAT = 46, CRASH = 49, RIDE = 51,
+              SHAKER = 70, TOM_LOW = 45, TOM_LOW_MID = 47, TOM_HI_MID = 48, TOM_HIGH = 50;
 
 int floorDiv(int a, int b) { return (a >= 0) ? a / b : -((-a + b - 1) / b); }
 
@@ -38,15 +37,13 @@ public:
     Composition run();
 
 private:
-    int key(int degree) const
-    {
+    int key(int degree) const {
         const int oct = floorDiv(degree, 7);
         const int idx = degree - 7 * oct;
         return s_.tonic + s_.scale[static_cast<std::size_t>(idx)] + 12 * oct;
     }
     // The answering voice sits an octave off the lead, kept where its instrument sounds well.
-    int answerKey(int degree) const
-    {
+    int answerKey(int degree) const {
         int k = key(degree) + s_.answerTranspose;
         while (k < 48) k += 12;
         while (k > 88) k -= 12;
@@ -56,8 +53,7 @@ private:
     bool tutorial() const { return s_.level == SongCatalogue::TUTORIAL_LEVEL; }
     double secondsPerTick() const { return 60.0 / (s_.bpm * Composition::TICKS_PER_BEAT); }
 
-    void add(Voice v, int keyValue, int velocity, int start, int length, bool sustained = false)
-    {
+    void add(Voice v, int keyValue, int velocity, int start, int length, bool sustained = false) {
         Note n;
         n.voice = v;
         n.key = std::clamp(keyValue, 0, 127);
@@ -68,8 +64,7 @@ private:
         notes_.push_back(n);
     }
 
-    int nearestChordTone(int target, int root) const
-    {
+    int nearestChordTone(int target, int root) const {
         int best = target;
         int bestDist = 1000;
         for (int d = target - 4; d <= target + 4; ++d) {
@@ -85,8 +80,7 @@ private:
         return best;
     }
 
-    int nextDegree(int prev, bool strong, int chordRoot)
-    {
+    int nextDegree(int prev, bool strong, int chordRoot) {
         static const std::vector<int> STEPS = {-4, -3, -2, -1, 0, 1, 2, 3, 4};
         const std::vector<double> weights = {0.03, 0.05, 0.15, 0.28, 0.04, 0.28, 0.15, 0.05, 0.03};
         int d = prev + STEPS[static_cast<std::size_t>(rng_.weighted(weights))];
@@ -105,8 +99,7 @@ private:
     void writeDrums(int barTick, int barInPhrase, bool fill, bool crash);
     void writeCountIn(int barTick);
 
-    int holdTicks()
-    {
+    int holdTicks() {
         const int minTicks = static_cast<int>(std::ceil((Composer::MIN_HOLD_SECONDS + 0.02) / secondsPerTick()));
         int ticks = std::max(2 * Composition::TICKS_PER_BEAT, minTicks);
         ticks = (ticks + SLOT - 1) / SLOT * SLOT;
@@ -123,13 +116,12 @@ private:
     std::optional<std::vector<Figure>> motif_[2]; // remembered call rhythms per section
 };
 
-std::vector<Figure> Writer::callRhythm(double density, int step)
-{
+std::vector<Figure> Writer::callRhythm(double density, int step) {
     std::vector<Figure> figs;
     const double tt = t();
     std::vector<int> lengths = step == 1 ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{2, 4};
-    std::vector<double> weights = step == 1 ? std::vector<double>{0.25 + 0.6 * tt, 0.5, 0.12, 0.18 - 0.08 * tt}
-                                            : std::vector<double>{0.85, 0.15};
+    std::vector<double> weights =
+        step == 1 ? std::vector<double>{0.25 + 0.6 * tt, 0.5, 0.12, 0.18 - 0.08 * tt} : std::vector<double>{0.85, 0.15};
     int slot = 0;
     while (slot < SLOTS_PER_BAR) {
         if (slot == 0 || rng_.chance(density)) {
@@ -145,8 +137,7 @@ std::vector<Figure> Writer::callRhythm(double density, int step)
     return figs;
 }
 
-void Writer::pitchCall(std::vector<Figure>& figs, int chordRoot)
-{
+void Writer::pitchCall(std::vector<Figure>& figs, int chordRoot) {
     for (std::size_t i = 0; i < figs.size(); ++i) {
         const bool strong = figs[i].slot % 4 == 0 || i + 1 == figs.size();
         leadDegree_ = nextDegree(leadDegree_, strong, chordRoot);
@@ -154,8 +145,7 @@ void Writer::pitchCall(std::vector<Figure>& figs, int chordRoot)
     }
 }
 
-void Writer::writeCall(int barTick, std::vector<Figure>& figs, Section section, bool harmony)
-{
+void Writer::writeCall(int barTick, std::vector<Figure>& figs, Section section, bool harmony) {
     for (auto& f : figs) {
         const int start = barTick + f.slot * SLOT;
         if (start < lastLeadEnd_) continue; // keep a breath after a held note
@@ -180,8 +170,7 @@ void Writer::writeCall(int barTick, std::vector<Figure>& figs, Section section, 
     }
 }
 
-void Writer::writeAnswer(int barTick, const std::vector<Figure>& call, int chordRoot)
-{
+void Writer::writeAnswer(int barTick, const std::vector<Figure>& call, int chordRoot) {
     std::vector<Figure> figs;
     const int mode = tutorial() ? 0 : rng_.weighted({0.45, 0.25, 0.30});
     if (mode == 2 || call.empty()) {
@@ -211,8 +200,7 @@ void Writer::writeAnswer(int barTick, const std::vector<Figure>& call, int chord
     }
 }
 
-void Writer::writeChords(int barTick, int root, bool pad)
-{
+void Writer::writeChords(int barTick, int root, bool pad) {
     std::vector<int> keys;
     for (int k : {root, root + 2, root + 4}) {
         int kk = key(k);
@@ -246,8 +234,7 @@ void Writer::writeChords(int barTick, int root, bool pad)
     }
 }
 
-void Writer::writeBass(int barTick, int root)
-{
+void Writer::writeBass(int barTick, int root) {
     int k = key(root);
     while (k > 47) k -= 12;
     while (k < 36) k += 12;
@@ -273,8 +260,7 @@ void Writer::writeBass(int barTick, int root)
     }
 }
 
-void Writer::writeDrums(int barTick, int barInPhrase, bool fill, bool crash)
-{
+void Writer::writeDrums(int barTick, int barInPhrase, bool fill, bool crash) {
     auto hit = [&](int slot, int drum, int vel) {
         if (fill && slot >= 4) return; // the fill owns the second half of the bar
         add(Voice::Drums, drum, vel, barTick + slot * SLOT, SLOT / 2);
@@ -334,16 +320,14 @@ void Writer::writeDrums(int barTick, int barInPhrase, bool fill, bool crash)
     }
 }
 
-void Writer::writeCountIn(int barTick)
-{
+void Writer::writeCountIn(int barTick) {
     for (int beat = 0; beat < 4; ++beat) {
         add(Voice::Drums, SIDE_STICK, beat == 0 ? 100 : 84, barTick + beat * 2 * SLOT, SLOT / 2);
         add(Voice::Drums, CLOSED_HAT, 60, barTick + beat * 2 * SLOT, SLOT / 2);
     }
 }
 
-Composition Writer::run()
-{
+Composition Writer::run() {
     const double secPerBar = 4.0 * 60.0 / s_.bpm;
     constexpr int INTRO_BARS = 2;
     const int outroBars = tutorial() ? 1 : 2;
@@ -392,8 +376,7 @@ Composition Writer::run()
                 for (auto& f : figs) f.sustained = false;
                 pitchCall(figs, root);
                 // A phrase half ends on a long note now and then; those become holds in the chart.
-                const bool wantHold = (tutorial() && p == 2 && b == 2) ||
-                                      (!tutorial() && rng_.chance(s_.holdShare));
+                const bool wantHold = (tutorial() && p == 2 && b == 2) || (!tutorial() && rng_.chance(s_.holdShare));
                 if (wantHold && !figs.empty()) {
                     Figure& end = figs.back();
                     const int ticks = holdTicks();
@@ -406,8 +389,8 @@ Composition Writer::run()
                 }
                 // Long notes inside a bar may be held too, more often on harder songs.
                 for (auto& f : figs) {
-                    if (!f.sustained && f.lengthSlots >= 4 && !(tutorial() && p == 0) && f.lengthSlots * SLOT * secondsPerTick() >=
-                                                                   Composer::MIN_HOLD_SECONDS + 0.02 &&
+                    if (!f.sustained && f.lengthSlots >= 4 && !(tutorial() && p == 0) &&
+                        f.lengthSlots * SLOT * secondsPerTick() >= Composer::MIN_HOLD_SECONDS + 0.02 &&
                         rng_.chance(s_.holdShare * 0.6))
                         f.sustained = true;
                 }
@@ -471,8 +454,7 @@ Composition Writer::run()
 
 Composition Composer::compose(const SongRow& row) { return compose(SongStyle::forRow(row)); }
 
-Composition Composer::compose(const SongStyle& style)
-{
+Composition Composer::compose(const SongStyle& style) {
     Composition c = Writer(style).run();
     if (style.level == SongCatalogue::TUTORIAL_LEVEL) {
         // Thin the first song until it fits its note budget; each retry is as deterministic as the first.

@@ -12,8 +12,8 @@ enum class Voice { Lead, Answer, Chords, Bass, Drums };
 
 struct Note {
     Voice voice = Voice::Lead;
-    int key = 60;          // MIDI key
-    int velocity = 100;    // 1..127
+    int key = 60;       // MIDI key
+    int velocity = 100; // 1..127
     int startTick = 0;
     int lengthTicks = 0;
     bool sustained = false; // a lead note meant to be held (a hold in the chart)

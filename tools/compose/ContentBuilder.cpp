@@ -23,8 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool writeFile(const fs::path& path, const void* data, std::size_t size, std::string* error)
-{
+bool writeFile(const fs::path& path, const void* data, std::size_t size, std::string* error) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (!engine::Files::writeAllAtomic(path.string(), data, size)) {
@@ -35,8 +34,7 @@ bool writeFile(const fs::path& path, const void* data, std::size_t size, std::st
 }
 
 // Cores this process may run on (taskset, container limits), which hardware_concurrency ignores.
-int usableCores()
-{
+int usableCores() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -44,8 +42,7 @@ int usableCores()
 
 } // namespace
 
-bool ContentBuilder::buildSong(const SongRow& row, BuiltSong& out, bool keepPcm, std::string* error)
-{
+bool ContentBuilder::buildSong(const SongRow& row, BuiltSong& out, bool keepPcm, std::string* error) {
     const auto began = std::chrono::steady_clock::now();
     out.row = row;
     out.composition = Composer::compose(row);
@@ -68,8 +65,7 @@ bool ContentBuilder::buildSong(const SongRow& row, BuiltSong& out, bool keepPcm,
 }
 
 std::vector<std::int16_t> ContentBuilder::trailerExcerpt(const std::vector<std::int16_t>& pcm, int sampleRate,
-                                                         int channels)
-{
+                                                         int channels) {
     const auto frames = static_cast<std::int64_t>(pcm.size()) / channels;
     const auto length = std::min<std::int64_t>(frames, static_cast<std::int64_t>(TRAILER_SECONDS * sampleRate));
     const std::int64_t start = std::min(frames / 4, frames - length);
@@ -88,8 +84,7 @@ std::vector<std::int16_t> ContentBuilder::trailerExcerpt(const std::vector<std::
     return out;
 }
 
-bool ContentBuilder::run(const Options& options, std::string* error)
-{
+bool ContentBuilder::run(const Options& options, std::string* error) {
     const auto& rows = SongCatalogue::rows();
     std::vector<BuiltSong> songs(rows.size());
     std::vector<std::string> errors(rows.size());
@@ -160,7 +155,8 @@ bool ContentBuilder::run(const Options& options, std::string* error)
     const std::string saltHex = options.saltHex.empty() ? settings.getString("bundleSaltHex") : options.saltHex;
     const auto salt = Encryption::SaltFromHex(saltHex);
     if (pass.empty() || !salt) {
-        if (error) *error = "bundle pass phrase or salt missing or malformed (settings bundlePassPhrase, bundleSaltHex)";
+        if (error)
+            *error = "bundle pass phrase or salt missing or malformed (settings bundlePassPhrase, bundleSaltHex)";
         return false;
     }
     const auto enciphered = Encryption::Encrypt(std::move(*zip), pass, *salt);
@@ -170,8 +166,8 @@ bool ContentBuilder::run(const Options& options, std::string* error)
     }
     if (!writeFile(content / BUNDLE_PATH, enciphered.bytes.data(), enciphered.bytes.size(), error)) return false;
     if (options.progress) {
-        options.progress("content: " + std::string(TRAILER_PATH) + " (" + std::to_string(trailer.size()) +
-                         " bytes), " + BUNDLE_PATH + " (" + std::to_string(enciphered.bytes.size()) + " bytes)");
+        options.progress("content: " + std::string(TRAILER_PATH) + " (" + std::to_string(trailer.size()) + " bytes), " +
+                         BUNDLE_PATH + " (" + std::to_string(enciphered.bytes.size()) + " bytes)");
     }
     return true;
 }

@@ -34,11 +34,11 @@ public:
     static inline const char* TRAILER_PATH = "asset_bundle/korvane/trailer/lumarine_trailer.mp3";
 
     struct Options {
-        std::string resourcesDir;  // where resources/<Folder>/... go
-        std::string contentDir;    // content-server tree; empty = none
-        int jobs = 0;              // worker threads; 0 = hardware concurrency
-        std::string passPhrase;    // empty = setting "bundlePassPhrase"
-        std::string saltHex;       // empty = setting "bundleSaltHex"
+        std::string resourcesDir;                         // where resources/<Folder>/... go
+        std::string contentDir;                           // content-server tree; empty = none
+        int jobs = 0;                                     // worker threads; 0 = hardware concurrency
+        std::string passPhrase;                           // empty = setting "bundlePassPhrase"
+        std::string saltHex;                              // empty = setting "bundleSaltHex"
         std::function<void(const std::string&)> progress; // one line per finished step
     };
 

@@ -12,8 +12,7 @@ public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
 
     // splitmix64: tiny, fast and well mixed for every seed, including 0.
-    std::uint64_t next()
-    {
+    std::uint64_t next() {
         std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
@@ -24,8 +23,7 @@ public:
     double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
 
     // Uniform integer in [lo, hi] (both included).
-    int range(int lo, int hi)
-    {
+    int range(int lo, int hi) {
         if (hi <= lo) return lo;
         const auto span = static_cast<std::uint64_t>(hi - lo) + 1;
         return lo + static_cast<int>(next() % span);
@@ -34,14 +32,12 @@ public:
     bool chance(double p) { return unit() < p; }
 
     template <typename T>
-    const T& pick(const std::vector<T>& items)
-    {
+    const T& pick(const std::vector<T>& items) {
         return items[static_cast<std::size_t>(range(0, static_cast<int>(items.size()) - 1))];
     }
 
     // Index drawn with the given relative weights.
-    int weighted(const std::vector<double>& weights)
-    {
+    int weighted(const std::vector<double>& weights) {
         double total = 0;
         for (double w : weights) total += w;
         double r = unit() * total;
@@ -53,8 +49,7 @@ public:
     }
 
     template <typename T>
-    void shuffle(std::vector<T>& items)
-    {
+    void shuffle(std::vector<T>& items) {
         for (std::size_t i = items.size(); i > 1; --i) {
             const auto j = static_cast<std::size_t>(next() % i);
             std::swap(items[i - 1], items[j]);
@@ -62,8 +57,7 @@ public:
     }
 
     // FNV-1a, for seeds derived from names.
-    static std::uint64_t hash(std::string_view text)
-    {
+    static std::uint64_t hash(std::string_view text) {
         std::uint64_t h = 0xcbf29ce484222325ULL;
         for (unsigned char c : text) {
             h ^= c;

@@ -10,10 +10,10 @@
 namespace tools {
 
 struct SongRow {
-    int level = 0;       // 1-based catalogue position; difficulty rises with it
+    int level = 0; // 1-based catalogue position; difficulty rises with it
     std::string title;
-    std::string stem;    // asset stem (see songtable's naming rule)
-    std::string folder;  // resource folder ("Music" or "Test")
+    std::string stem;   // asset stem (see songtable's naming rule)
+    std::string folder; // resource folder ("Music" or "Test")
 
     std::string assetName() const { return songtable::assetName(stem); }
     std::string eventId() const { return songtable::eventId(stem); }

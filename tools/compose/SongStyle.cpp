@@ -13,19 +13,17 @@ struct Scale {
     std::vector<int> steps;
 };
 
-const std::vector<Scale>& scales()
-{
+const std::vector<Scale>& scales() {
     static const std::vector<Scale> S = {
-        {"major", {0, 2, 4, 5, 7, 9, 11}},      {"natural minor", {0, 2, 3, 5, 7, 8, 10}},
-        {"dorian", {0, 2, 3, 5, 7, 9, 10}},     {"mixolydian", {0, 2, 4, 5, 7, 9, 10}},
+        {"major", {0, 2, 4, 5, 7, 9, 11}},          {"natural minor", {0, 2, 3, 5, 7, 8, 10}},
+        {"dorian", {0, 2, 3, 5, 7, 9, 10}},         {"mixolydian", {0, 2, 4, 5, 7, 9, 10}},
         {"harmonic minor", {0, 2, 3, 5, 7, 8, 11}}, {"lydian", {0, 2, 4, 6, 7, 9, 11}},
     };
     return S;
 }
 
 // Four-bar progressions in scale degrees; they work in any of the modes above.
-const std::vector<std::vector<int>>& progressions()
-{
+const std::vector<std::vector<int>>& progressions() {
     static const std::vector<std::vector<int>> P = {
         {0, 4, 5, 3}, {5, 3, 0, 4}, {0, 5, 3, 4}, {0, 3, 4, 0}, {1, 4, 0, 5},
         {0, 3, 0, 4}, {3, 0, 4, 5}, {0, 6, 5, 4}, {0, 2, 3, 4}, {5, 4, 3, 4},
@@ -43,8 +41,7 @@ const std::vector<int> KITS = {0, 8, 16, 24, 25, 32, 40};
 
 // A fixed shuffle of a pool, so neighbouring songs get different instruments while each song still
 // depends only on its own row.
-int poolPick(const std::vector<int>& pool, std::uint64_t salt, int level)
-{
+int poolPick(const std::vector<int>& pool, std::uint64_t salt, int level) {
     std::vector<int> order = pool;
     Rng rng(salt);
     rng.shuffle(order);
@@ -53,19 +50,16 @@ int poolPick(const std::vector<int>& pool, std::uint64_t salt, int level)
 
 } // namespace
 
-double SongStyle::minGapForLevel(int level)
-{
+double SongStyle::minGapForLevel(int level) {
     const double t = std::clamp((level - 1) / 17.0, 0.0, 1.0);
     return 0.2 - 0.08 * t;
 }
 
-std::uint64_t SongStyle::seedFor(const SongRow& row)
-{
+std::uint64_t SongStyle::seedFor(const SongRow& row) {
     return Rng::hash(row.stem) ^ (0x5eed0000ULL + static_cast<std::uint64_t>(row.level));
 }
 
-SongStyle SongStyle::forRow(const SongRow& row)
-{
+SongStyle SongStyle::forRow(const SongRow& row) {
     SongStyle s;
     s.level = row.level;
     s.seed = seedFor(row);
@@ -76,7 +70,8 @@ SongStyle SongStyle::forRow(const SongRow& row)
     s.bpm = std::round(90.0 + 80.0 * t);
     s.minGapSeconds = minGapForLevel(row.level);
 
-    const auto& scale = scales()[static_cast<std::size_t>(tutorial ? 0 : rng.range(0, static_cast<int>(scales().size()) - 1))];
+    const auto& scale =
+        scales()[static_cast<std::size_t>(tutorial ? 0 : rng.range(0, static_cast<int>(scales().size()) - 1))];
     s.scaleName = scale.name;
     s.scale = scale.steps;
     s.tonic = 60 + (tutorial ? 0 : rng.range(-3, 7));

@@ -21,31 +21,33 @@ struct MidiEvent {
 };
 
 struct ChannelMix {
-    int volume;  // CC 7
-    int pan;     // CC 10
-    int reverb;  // CC 91
-    int chorus;  // CC 93
+    int volume; // CC 7
+    int pan;    // CC 10
+    int reverb; // CC 91
+    int chorus; // CC 93
 };
 
-ChannelMix mixOf(Voice v)
-{
+ChannelMix mixOf(Voice v) {
     switch (v) {
-    case Voice::Lead: return {127, 64, 36, 10};
-    case Voice::Answer: return {96, 44, 50, 20};
-    case Voice::Chords: return {58, 84, 70, 40};
-    case Voice::Bass: return {100, 64, 10, 0};
-    case Voice::Drums: return {84, 64, 30, 0};
+    case Voice::Lead:
+        return {127, 64, 36, 10};
+    case Voice::Answer:
+        return {96, 44, 50, 20};
+    case Voice::Chords:
+        return {58, 84, 70, 40};
+    case Voice::Bass:
+        return {100, 64, 10, 0};
+    case Voice::Drums:
+        return {84, 64, 30, 0};
     }
     return {100, 64, 40, 0};
 }
 
-void forwardFluidError(int, const char* message, void*)
-{
+void forwardFluidError(int, const char* message, void*) {
     engine::Log::error(std::string("fluidsynth: ") + (message ? message : ""));
 }
 
-void quietFluidLog()
-{
+void quietFluidLog() {
     static std::once_flag once;
     std::call_once(once, [] {
         fluid_set_log_function(FLUID_PANIC, forwardFluidError, nullptr);
@@ -59,8 +61,7 @@ void quietFluidLog()
 // FluidSynth builds shared tables while creating the first synth, and with dynamic sample loading
 // its sample cache is shared by every synth in the process. Setting synths up and tearing them
 // down one at a time keeps threads out of each other's way there; rendering runs in parallel.
-std::mutex& setupMutex()
-{
+std::mutex& setupMutex() {
     static std::mutex m;
     return m;
 }
@@ -69,8 +70,7 @@ struct SettingsDeleter {
     void operator()(fluid_settings_t* s) const { delete_fluid_settings(s); }
 };
 struct SynthDeleter {
-    void operator()(fluid_synth_t* s) const
-    {
+    void operator()(fluid_synth_t* s) const {
         std::lock_guard<std::mutex> lock(setupMutex());
         delete_fluid_synth(s);
     }
@@ -80,8 +80,7 @@ struct SynthDeleter {
 
 SynthRenderer::SynthRenderer(std::string soundFont) : soundFont_(std::move(soundFont)) {}
 
-bool SynthRenderer::render(const Composition& c, std::vector<std::int16_t>& pcm, std::string* error) const
-{
+bool SynthRenderer::render(const Composition& c, std::vector<std::int16_t>& pcm, std::string* error) const {
     const SongStyle& st = c.style;
     const struct {
         Voice voice;
@@ -114,8 +113,7 @@ bool SynthRenderer::render(const Composition& c, std::vector<std::int16_t>& pcm,
 }
 
 bool SynthRenderer::renderMix(const std::vector<SynthChannel>& channels, const std::vector<SynthNote>& notes,
-                              std::int64_t total, StereoMix& mix, std::string* error) const
-{
+                              std::int64_t total, StereoMix& mix, std::string* error) const {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -186,8 +184,7 @@ bool SynthRenderer::renderMix(const std::vector<SynthChannel>& channels, const s
     return true;
 }
 
-std::vector<std::int16_t> SynthRenderer::toPcm16(const StereoMix& mix, float peakLevel, float maxGain)
-{
+std::vector<std::int16_t> SynthRenderer::toPcm16(const StereoMix& mix, float peakLevel, float maxGain) {
     const std::int64_t total = mix.frames();
     float peak = 0.0f;
     for (std::int64_t i = 0; i < total; ++i)

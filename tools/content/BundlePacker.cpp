@@ -10,20 +10,15 @@ namespace {
 
 constexpr time_t FIXED_MTIME = 1704067200; // 2024-01-01, keeps archives reproducible
 
-bool endsWith(const std::string& s, const std::string& tail)
-{
+bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string zipError(zip_t* za)
-{
-    return za ? zip_strerror(za) : "zip error";
-}
+std::string zipError(zip_t* za) { return za ? zip_strerror(za) : "zip error"; }
 
 } // namespace
 
-std::optional<engine::Bytes> BundlePacker::pack(const std::vector<BundleEntry>& entries, std::string* error)
-{
+std::optional<engine::Bytes> BundlePacker::pack(const std::vector<BundleEntry>& entries, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<engine::Bytes> {
         if (error) *error = why;
         return std::nullopt;
@@ -78,8 +73,7 @@ std::optional<engine::Bytes> BundlePacker::pack(const std::vector<BundleEntry>& 
     return out;
 }
 
-bool BundlePacker::packDirectory(const std::string& dir, const std::string& outZip, std::string* error)
-{
+bool BundlePacker::packDirectory(const std::string& dir, const std::string& outZip, std::string* error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
@@ -108,8 +102,7 @@ bool BundlePacker::packDirectory(const std::string& dir, const std::string& outZ
     return true;
 }
 
-std::optional<std::vector<BundleEntry>> BundlePacker::unpack(const engine::Bytes& bytes, std::string* error)
-{
+std::optional<std::vector<BundleEntry>> BundlePacker::unpack(const engine::Bytes& bytes, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<std::vector<BundleEntry>> {
         if (error) *error = why;
         return std::nullopt;

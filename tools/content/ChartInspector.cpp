@@ -12,24 +12,21 @@
 
 namespace tools {
 
-int ChartSummary::playerNotes() const
-{
+int ChartSummary::playerNotes() const {
     int n = 0;
     for (const auto& [p, c] : byPayload)
         if (p >= 1 && p <= 3) n += c;
     return n;
 }
 
-int ChartSummary::opponentNotes() const
-{
+int ChartSummary::opponentNotes() const {
     int n = 0;
     for (const auto& [p, c] : byPayload)
         if (p == 0 || p == -1) n += c;
     return n;
 }
 
-std::string ChartSummary::format() const
-{
+std::string ChartSummary::format() const {
     std::ostringstream out;
     out.setf(std::ios::fixed);
     out.precision(2);
@@ -39,8 +36,7 @@ std::string ChartSummary::format() const
     out << "; holds " << holds;
     if (holds > 0) out << " (shortest " << shortestHoldSeconds << " s)";
     out << "; duration ";
-    if (audioSeconds)
-        out << *audioSeconds << " s audio, ";
+    if (audioSeconds) out << *audioSeconds << " s audio, ";
     out << lastEventSeconds << " s to last event; min gap ";
     out.precision(3);
     out << minGapSeconds << " s";
@@ -48,8 +44,7 @@ std::string ChartSummary::format() const
     return out.str();
 }
 
-std::optional<std::int64_t> ChartInspector::mp3Frames(const std::string& path, int* sampleRate)
-{
+std::optional<std::int64_t> ChartInspector::mp3Frames(const std::string& path, int* sampleRate) {
     static const int init = mpg123_init(); // no-op on mpg123 >= 1.27, needed before on older ones
     (void)init;
     int err = 0;
@@ -72,8 +67,7 @@ std::optional<std::int64_t> ChartInspector::mp3Frames(const std::string& path, i
 }
 
 std::optional<ChartSummary> ChartInspector::inspect(const std::string& chartPath, const std::string& trackId,
-                                                    std::string* error)
-{
+                                                    std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<ChartSummary> {
         if (error) *error = why;
         return std::nullopt;

@@ -14,11 +14,11 @@ struct ChartSummary {
     int sampleRate = 0;
     std::string audioFile;
     std::size_t events = 0;
-    std::map<int, int> byPayload;     // payload -> count
+    std::map<int, int> byPayload; // payload -> count
     int holds = 0;
-    double shortestHoldSeconds = 0;   // 0 when there is no hold
-    double lastEventSeconds = 0;      // end of the last event
-    double minGapSeconds = 0;         // between consecutive starts; 0 with fewer than two events
+    double shortestHoldSeconds = 0;     // 0 when there is no hold
+    double lastEventSeconds = 0;        // end of the last event
+    double minGapSeconds = 0;           // between consecutive starts; 0 with fewer than two events
     std::optional<double> audioSeconds; // decoded length of the MP3 beside the chart, when present
     bool sorted = true;
 

@@ -12,8 +12,7 @@ struct StaticServer::Impl {
     int port = -1;
 };
 
-StaticServer::StaticServer(std::string rootDir) : impl_(std::make_unique<Impl>())
-{
+StaticServer::StaticServer(std::string rootDir) : impl_(std::make_unique<Impl>()) {
     impl_->root = std::move(rootDir);
     // Idle keep-alive connections hold a stop (SIGTERM) back until they time out; keep that short.
     impl_->server.set_keep_alive_timeout(1);
@@ -26,8 +25,7 @@ StaticServer::StaticServer(std::string rootDir) : impl_(std::make_unique<Impl>()
 
 StaticServer::~StaticServer() { stop(); }
 
-int StaticServer::bind(int port)
-{
+int StaticServer::bind(int port) {
     if (!impl_->server.set_mount_point("/", impl_->root)) return -1;
     if (port == 0) {
         impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
@@ -39,8 +37,7 @@ int StaticServer::bind(int port)
 
 bool StaticServer::listen() { return impl_->port > 0 && impl_->server.listen_after_bind(); }
 
-void StaticServer::stop()
-{
+void StaticServer::stop() {
     if (impl_->server.is_running()) impl_->server.stop();
 }
 

@@ -14,8 +14,7 @@ struct LameDeleter {
 };
 
 bool encodeInto(const std::vector<std::int16_t>& pcm, int sampleRate, int channels, int bitrateKbps,
-                std::vector<std::uint8_t>& out, std::string& error)
-{
+                std::vector<std::uint8_t>& out, std::string& error) {
     if (channels != 1 && channels != 2) {
         error = "channels must be 1 or 2";
         return false;
@@ -58,8 +57,8 @@ bool encodeInto(const std::vector<std::int16_t>& pcm, int sampleRate, int channe
         const int n = std::min(CHUNK, frames - pos);
         int written = 0;
         if (channels == 2) {
-            written = lame_encode_buffer_interleaved(gf.get(), const_cast<short*>(pcm.data() + 2 * pos), n,
-                                                     buf.data(), static_cast<int>(buf.size()));
+            written = lame_encode_buffer_interleaved(gf.get(), const_cast<short*>(pcm.data() + 2 * pos), n, buf.data(),
+                                                     static_cast<int>(buf.size()));
         } else {
             written = lame_encode_buffer(gf.get(), pcm.data() + pos, pcm.data() + pos, n, buf.data(),
                                          static_cast<int>(buf.size()));
@@ -91,8 +90,7 @@ bool encodeInto(const std::vector<std::int16_t>& pcm, int sampleRate, int channe
 } // namespace
 
 bool encodeMp3(const std::vector<std::int16_t>& interleaved, int sampleRate, int channels, int bitrateKbps,
-               const std::string& outPath, std::string* error)
-{
+               const std::string& outPath, std::string* error) {
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!encodeInto(interleaved, sampleRate, channels, bitrateKbps, bytes, why)) {
@@ -113,9 +111,8 @@ bool encodeMp3(const std::vector<std::int16_t>& interleaved, int sampleRate, int
     return true;
 }
 
-std::vector<std::uint8_t> encodeMp3ToMemory(const std::vector<std::int16_t>& interleaved, int sampleRate,
-                                            int channels, int bitrateKbps)
-{
+std::vector<std::uint8_t> encodeMp3ToMemory(const std::vector<std::int16_t>& interleaved, int sampleRate, int channels,
+                                            int bitrateKbps) {
     std::vector<std::uint8_t> bytes;
     std::string why;
     if (!encodeInto(interleaved, sampleRate, channels, bitrateKbps, bytes, why)) return {};

@@ -12,18 +12,30 @@ namespace fs = std::filesystem;
 
 const char* characterName(Character_Type type) {
     switch (type) {
-    case Character_Type::Garrow: return "Garrow";
-    case Character_Type::Pellam: return "Pellam";
-    case Character_Type::Kestrine: return "Kestrine";
-    case Character_Type::Tolvar: return "Tolvar";
-    case Character_Type::Vessik: return "Vessik";
-    case Character_Type::Norrin: return "Norrin";
-    case Character_Type::Merrow: return "Merrow";
-    case Character_Type::MerrowGarrow: return "MerrowGarrow";
-    case Character_Type::Brannock: return "Brannock";
-    case Character_Type::Zephrel: return "Zephrel";
-    case Character_Type::Hulkett: return "Hulkett";
-    case Character_Type::Quaddrel: return "Quaddrel";
+    case Character_Type::Garrow:
+        return "Garrow";
+    case Character_Type::Pellam:
+        return "Pellam";
+    case Character_Type::Kestrine:
+        return "Kestrine";
+    case Character_Type::Tolvar:
+        return "Tolvar";
+    case Character_Type::Vessik:
+        return "Vessik";
+    case Character_Type::Norrin:
+        return "Norrin";
+    case Character_Type::Merrow:
+        return "Merrow";
+    case Character_Type::MerrowGarrow:
+        return "MerrowGarrow";
+    case Character_Type::Brannock:
+        return "Brannock";
+    case Character_Type::Zephrel:
+        return "Zephrel";
+    case Character_Type::Hulkett:
+        return "Hulkett";
+    case Character_Type::Quaddrel:
+        return "Quaddrel";
     }
     return "Garrow";
 }

@@ -35,7 +35,7 @@ using engine::Vec2;
 namespace {
 
 constexpr engine::Direction LANE_DIRECTIONS[4] = {engine::Direction::Left, engine::Direction::Down,
-                                                   engine::Direction::Up, engine::Direction::Right};
+                                                  engine::Direction::Up, engine::Direction::Right};
 constexpr const char* LANE_NAMES[4] = {"Left", "Down", "Up", "Right"};
 using stage::HOLD_STATES;
 using stage::KEY_STATES;
@@ -55,8 +55,7 @@ constexpr Vec2 LEFT_SPOT{stage::LEFT_SPOT.x, stage::LEFT_SPOT.y};
 constexpr Vec2 RIGHT_SPOT{stage::RIGHT_SPOT.x, stage::RIGHT_SPOT.y};
 
 Color mix(Color a, Color b, float t) {
-    return {engine::lerp(a.r, b.r, t), engine::lerp(a.g, b.g, t), engine::lerp(a.b, b.b, t),
-            engine::lerp(a.a, b.a, t)};
+    return {engine::lerp(a.r, b.r, t), engine::lerp(a.g, b.g, t), engine::lerp(a.b, b.b, t), engine::lerp(a.a, b.a, t)};
 }
 Color lighter(Color c, float t) { return mix(c, Color{1, 1, 1, c.a}, t); }
 
@@ -133,8 +132,8 @@ void speaker(Object& stage, const std::string& name, float x, float floorY) {
     const Color cone = Color::rgb(0x2e2752);
     Object& o = stage.createChild(name);
     o.transform.localPosition = {x, floorY, 0.0f};
-    Sprite& box = shapeChild(o, "Cabinet", ShapeKind::RoundedRect, {1.1f, 2.0f}, cabinet, ORDER_STAGE + 3,
-                             {0.0f, 1.0f});
+    Sprite& box =
+        shapeChild(o, "Cabinet", ShapeKind::RoundedRect, {1.1f, 2.0f}, cabinet, ORDER_STAGE + 3, {0.0f, 1.0f});
     box.shape.cornerRadius = 0.08f;
     box.gradient = true;
     box.gradientTop = lighter(cabinet, 0.06f);
@@ -142,11 +141,11 @@ void speaker(Object& stage, const std::string& name, float x, float floorY) {
         const float y = 0.55f + 0.85f * static_cast<float>(i);
         const float d = i == 0 ? 0.72f : 0.5f;
         shapeChild(o, "Cone" + std::to_string(i), ShapeKind::Circle, {d, d}, cone, ORDER_STAGE + 4, {0.0f, y});
-        Sprite& rim = shapeChild(o, "Rim" + std::to_string(i), ShapeKind::Ring, {d, d},
-                                 Color::rgb(0x6a5acd, 0.35f), ORDER_STAGE + 5, {0.0f, y});
+        Sprite& rim = shapeChild(o, "Rim" + std::to_string(i), ShapeKind::Ring, {d, d}, Color::rgb(0x6a5acd, 0.35f),
+                                 ORDER_STAGE + 5, {0.0f, y});
         rim.shape.thickness = 0.12f;
-        shapeChild(o, "Cap" + std::to_string(i), ShapeKind::Circle, {d * 0.28f, d * 0.28f},
-                   Color::rgb(0x4b3f86), ORDER_STAGE + 5, {0.0f, y});
+        shapeChild(o, "Cap" + std::to_string(i), ShapeKind::Circle, {d * 0.28f, d * 0.28f}, Color::rgb(0x4b3f86),
+                   ORDER_STAGE + 5, {0.0f, y});
     }
 }
 
@@ -295,7 +294,7 @@ void buildStage(Object& obj, engine::Camera& camera) {
     }
 
     // A sprinkle of still stars in the upper half.
-    static constexpr float STARS[][3] = {{-2.9f, 5.1f, 0.16f}, {-1.6f, 4.2f, 0.1f}, {-0.4f, 5.4f, 0.12f},
+    static constexpr float STARS[][3] = {{-2.9f, 5.1f, 0.16f}, {-1.6f, 4.2f, 0.1f},  {-0.4f, 5.4f, 0.12f},
                                          {0.9f, 4.6f, 0.09f},  {2.2f, 5.3f, 0.14f},  {3.0f, 3.9f, 0.1f},
                                          {-3.1f, 3.2f, 0.08f}, {1.6f, 3.4f, 0.07f},  {-2.2f, 2.5f, 0.07f},
                                          {2.7f, 2.1f, 0.08f},  {-0.9f, 3.1f, 0.06f}, {0.3f, 2.6f, 0.06f}};
@@ -310,12 +309,12 @@ void buildStage(Object& obj, engine::Camera& camera) {
     speaker(obj, "SpeakerRight", 3.35f, floorY);
 
     // The stage floor: a lit front edge, the boards below fading into the dark.
-    Sprite& floor = shapeChild(obj, "Floor", ShapeKind::Rectangle, {12.0f, 1.3f}, Color::rgb(0x140f28),
-                               ORDER_STAGE + 3, {0.0f, floorY - 0.65f});
+    Sprite& floor = shapeChild(obj, "Floor", ShapeKind::Rectangle, {12.0f, 1.3f}, Color::rgb(0x140f28), ORDER_STAGE + 3,
+                               {0.0f, floorY - 0.65f});
     floor.gradient = true;
     floor.gradientTop = Color::rgb(0x2b2150);
-    shapeChild(obj, "FloorEdge", ShapeKind::Rectangle, {12.0f, 0.05f}, Color::rgb(0x8d6bff, 0.55f),
-               ORDER_STAGE + 4, {0.0f, floorY - 1.3f});
+    shapeChild(obj, "FloorEdge", ShapeKind::Rectangle, {12.0f, 0.05f}, Color::rgb(0x8d6bff, 0.55f), ORDER_STAGE + 4,
+               {0.0f, floorY - 1.3f});
     shapeChild(obj, "FloorLine", ShapeKind::Rectangle, {12.0f, 0.03f}, Color::rgb(0x5a47a8, 0.6f), ORDER_STAGE + 4,
                {0.0f, floorY});
     for (int i = 0; i < 7; ++i) {
@@ -329,11 +328,11 @@ engine::Animator* buildKeyAnimator(Object& obj, int lane) {
     const Color c = laneColor(lane);
     // Everything starts invisible: the animator's rest pose is what the scene holds when it binds.
     shapeChild(obj, "Flash", ShapeKind::Glow, {1.8f, 1.8f}, c.withAlpha(0.0f), ORDER_EFFECT);
-    Sprite& ring = shapeChild(obj, "Ring", ShapeKind::Ring, {1.1f, 1.1f}, lighter(c, 0.2f).withAlpha(0.0f),
-                              ORDER_EFFECT + 1);
+    Sprite& ring =
+        shapeChild(obj, "Ring", ShapeKind::Ring, {1.1f, 1.1f}, lighter(c, 0.2f).withAlpha(0.0f), ORDER_EFFECT + 1);
     ring.shape.thickness = 0.16f;
-    Sprite& arrow = shapeChild(obj, "Arrow", ShapeKind::Arrow, {1.1f, 1.1f}, lighter(c, 0.45f).withAlpha(0.0f),
-                               ORDER_EFFECT + 2);
+    Sprite& arrow =
+        shapeChild(obj, "Arrow", ShapeKind::Arrow, {1.1f, 1.1f}, lighter(c, 0.45f).withAlpha(0.0f), ORDER_EFFECT + 2);
     arrow.shape.direction = LANE_DIRECTIONS[lane];
 
     auto& a = obj.add<engine::Animator>();
@@ -453,8 +452,8 @@ void buildJudgement(Object& obj, Judgement which) {
     if (which == Judgement::Perfect) {
         for (int side = -1; side <= 1; side += 2) {
             const float x = static_cast<float>(side) * (width * 0.5f + 0.45f);
-            shapeChild(obj, side < 0 ? "StarLeft" : "StarRight", ShapeKind::Star, {0.42f, 0.42f},
-                       Color::rgb(0xfff3b0), ORDER_TEXT, {x, 0.05f}, static_cast<float>(side) * 12.0f);
+            shapeChild(obj, side < 0 ? "StarLeft" : "StarRight", ShapeKind::Star, {0.42f, 0.42f}, Color::rgb(0xfff3b0),
+                       ORDER_TEXT, {x, 0.05f}, static_cast<float>(side) * 12.0f);
         }
     }
 }

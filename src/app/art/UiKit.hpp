@@ -18,12 +18,12 @@ namespace ui {
 
 // The game's UI colours.
 namespace palette {
-constexpr unsigned NIGHT = 0x0c0a1c;   // panels and dark text
-constexpr unsigned VIOLET = 0x6a2fd0;  // outlines and primary buttons
-constexpr unsigned LILAC = 0xc9b8ff;   // secondary text
-constexpr unsigned GOLD = 0xffc94d;    // stars, rewards, music notes
-constexpr unsigned AQUA = 0x35d0ff;    // diamonds, progress
-constexpr unsigned CORAL = 0xff5a7e;   // warnings, hearts
+constexpr unsigned NIGHT = 0x0c0a1c;  // panels and dark text
+constexpr unsigned VIOLET = 0x6a2fd0; // outlines and primary buttons
+constexpr unsigned LILAC = 0xc9b8ff;  // secondary text
+constexpr unsigned GOLD = 0xffc94d;   // stars, rewards, music notes
+constexpr unsigned AQUA = 0x35d0ff;   // diamonds, progress
+constexpr unsigned CORAL = 0xff5a7e;  // warnings, hearts
 constexpr unsigned WHITE = 0xffffff;
 } // namespace palette
 

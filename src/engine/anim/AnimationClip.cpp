@@ -22,8 +22,8 @@ AnimationClip& AnimationClip::key(const std::string& path, AnimProperty property
         curves.push_back({path, property, {}, false});
         it = curves.end() - 1;
     }
-    auto pos = std::upper_bound(it->keys.begin(), it->keys.end(), time,
-                                [](float v, const Keyframe& k) { return v < k.time; });
+    auto pos =
+        std::upper_bound(it->keys.begin(), it->keys.end(), time, [](float v, const Keyframe& k) { return v < k.time; });
     it->keys.insert(pos, {time, value});
     duration = std::max(duration, time);
     return *this;

@@ -11,15 +11,19 @@ class Object;
 
 // What a curve drives on its target object.
 enum class AnimProperty {
-    PositionX, PositionY, PositionZ, // local position, units
-    ScaleX, ScaleY, ScaleZ,          // local scale
-    Rotation,                        // local rotation, degrees
-    Alpha,                           // alpha of the first Tintable on the target, 0..1
-    Active,                          // the target's active flag: active while the value is > 0.5
+    PositionX,
+    PositionY,
+    PositionZ, // local position, units
+    ScaleX,
+    ScaleY,
+    ScaleZ,   // local scale
+    Rotation, // local rotation, degrees
+    Alpha,    // alpha of the first Tintable on the target, 0..1
+    Active,   // the target's active flag: active while the value is > 0.5
 };
 
 struct Keyframe {
-    float time = 0;  // seconds from the start of the clip
+    float time = 0; // seconds from the start of the clip
     float value = 0;
 };
 

@@ -17,15 +17,24 @@ const std::string NO_STATE;
 float readProperty(Object& o, Tintable* tint, AnimProperty p) {
     Transform& t = o.transform;
     switch (p) {
-    case AnimProperty::PositionX: return t.localPosition.x;
-    case AnimProperty::PositionY: return t.localPosition.y;
-    case AnimProperty::PositionZ: return t.localPosition.z;
-    case AnimProperty::ScaleX: return t.localScale.x;
-    case AnimProperty::ScaleY: return t.localScale.y;
-    case AnimProperty::ScaleZ: return t.localScale.z;
-    case AnimProperty::Rotation: return t.localRotation;
-    case AnimProperty::Alpha: return tint ? tint->alpha() : 1.0f;
-    case AnimProperty::Active: return o.activeSelf() ? 1.0f : 0.0f;
+    case AnimProperty::PositionX:
+        return t.localPosition.x;
+    case AnimProperty::PositionY:
+        return t.localPosition.y;
+    case AnimProperty::PositionZ:
+        return t.localPosition.z;
+    case AnimProperty::ScaleX:
+        return t.localScale.x;
+    case AnimProperty::ScaleY:
+        return t.localScale.y;
+    case AnimProperty::ScaleZ:
+        return t.localScale.z;
+    case AnimProperty::Rotation:
+        return t.localRotation;
+    case AnimProperty::Alpha:
+        return tint ? tint->alpha() : 1.0f;
+    case AnimProperty::Active:
+        return o.activeSelf() ? 1.0f : 0.0f;
     }
     return 0.0f;
 }
@@ -254,17 +263,33 @@ void Animator::write(Binding& b, float v) {
     if (!b.target || b.target->isDestroyed()) return;
     Transform& t = b.target->transform;
     switch (b.property) {
-    case AnimProperty::PositionX: t.localPosition.x = v; break;
-    case AnimProperty::PositionY: t.localPosition.y = v; break;
-    case AnimProperty::PositionZ: t.localPosition.z = v; break;
-    case AnimProperty::ScaleX: t.localScale.x = v; break;
-    case AnimProperty::ScaleY: t.localScale.y = v; break;
-    case AnimProperty::ScaleZ: t.localScale.z = v; break;
-    case AnimProperty::Rotation: t.localRotation = v; break;
+    case AnimProperty::PositionX:
+        t.localPosition.x = v;
+        break;
+    case AnimProperty::PositionY:
+        t.localPosition.y = v;
+        break;
+    case AnimProperty::PositionZ:
+        t.localPosition.z = v;
+        break;
+    case AnimProperty::ScaleX:
+        t.localScale.x = v;
+        break;
+    case AnimProperty::ScaleY:
+        t.localScale.y = v;
+        break;
+    case AnimProperty::ScaleZ:
+        t.localScale.z = v;
+        break;
+    case AnimProperty::Rotation:
+        t.localRotation = v;
+        break;
     case AnimProperty::Alpha:
         if (b.tint) b.tint->setAlpha(v);
         break;
-    case AnimProperty::Active: b.target->setActive(v > 0.5f); break;
+    case AnimProperty::Active:
+        b.target->setActive(v > 0.5f);
+        break;
     }
 }
 

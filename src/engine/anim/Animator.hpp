@@ -4,9 +4,8 @@
 // by templates in code, e.g.
 //   auto& a = tail.add<Animator>();
 //   a.addState("Idle");
-//   a.addState("Glow", AnimationClip{}.key("Glow", AnimProperty::Alpha, 0, 0).key("Glow", AnimProperty::Alpha, 0.2f, 1));
-//   a.addTransition("Idle", "Glow", "play", true);
-//   a.addTransition("Glow", "Idle", "play", false);
+//   a.addState("Glow", AnimationClip{}.key("Glow", AnimProperty::Alpha, 0, 0).key("Glow", AnimProperty::Alpha, 0.2f,
+//   1)); a.addTransition("Idle", "Glow", "play", true); a.addTransition("Glow", "Idle", "play", false);
 //
 // Every property that some state animates has a rest value, read from the scene when the animator
 // binds (first start, play or rebind). Entering a state writes the rest value of every property
@@ -28,11 +27,11 @@ struct AnimatorState {
 };
 
 struct AnimatorTransition {
-    std::string from;       // "" = from any state other than `to`
+    std::string from; // "" = from any state other than `to`
     std::string to;
-    std::string parameter;  // bool parameter tested; "" = none
-    bool whenTrue = true;   // the value the parameter must have
-    bool atExit = false;    // also wait until `from`'s clip has played to its end ("exit time")
+    std::string parameter; // bool parameter tested; "" = none
+    bool whenTrue = true;  // the value the parameter must have
+    bool atExit = false;   // also wait until `from`'s clip has played to its end ("exit time")
 };
 
 class Animator : public Component {

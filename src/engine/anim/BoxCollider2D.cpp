@@ -7,9 +7,7 @@
 
 namespace engine {
 
-Rect BoxCollider2D::bounds() const {
-    return boundsAfter(transform().worldMatrix(), localBox());
-}
+Rect BoxCollider2D::bounds() const { return boundsAfter(transform().worldMatrix(), localBox()); }
 
 bool BoxCollider2D::overlapPoint(Vec2 world) const {
     if (!isActiveAndEnabled()) return false;

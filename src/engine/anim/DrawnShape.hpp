@@ -15,12 +15,12 @@ struct DrawSpace;
 
 struct DrawnShape {
     Shape shape;
-    Rect box;               // in the shape's own frame, usually centred on its origin
-    Affine2 toTarget;       // shape frame -> target space (world, or the drawing object's local space)
-    Color color;            // bottom colour when `gradient` is set
-    Color colorTop;         // top colour of a vertical gradient over `box`
+    Rect box;         // in the shape's own frame, usually centred on its origin
+    Affine2 toTarget; // shape frame -> target space (world, or the drawing object's local space)
+    Color color;      // bottom colour when `gradient` is set
+    Color colorTop;   // top colour of a vertical gradient over `box`
     bool gradient = false;
-    int order = 0;          // draw order: lower first (skeleton slot z); stable for equal values
+    int order = 0; // draw order: lower first (skeleton slot z); stable for equal values
 };
 
 // Draws `shapes`, whose target space is the drawing object's local space, with `space`'s mapping

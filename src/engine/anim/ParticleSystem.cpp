@@ -37,7 +37,8 @@ void ParticleSystem::play(bool withChildren) {
 
 void ParticleSystem::stop(bool withChildren, bool clearParticles) {
     stopSelf(clearParticles);
-    if (withChildren) forEachChildSystem(object(), [clearParticles](ParticleSystem& ps) { ps.stopSelf(clearParticles); });
+    if (withChildren)
+        forEachChildSystem(object(), [clearParticles](ParticleSystem& ps) { ps.stopSelf(clearParticles); });
 }
 
 void ParticleSystem::clear(bool withChildren) {

@@ -37,12 +37,12 @@ struct Particle {
 class ParticleSystem : public Renderable {
 public:
     // Emission.
-    float duration = 1.0f;      // seconds of one emission cycle
-    bool looping = false;       // start a new cycle (and burst) when one ends
-    bool playOnStart = false;   // play when the component starts
-    int burstCount = 10;        // particles emitted at the start of each cycle
-    float rateOverTime = 0.0f;  // particles per second while emitting
-    int maxParticles = 50;      // capacity of the pool; emission beyond it is dropped
+    float duration = 1.0f;     // seconds of one emission cycle
+    bool looping = false;      // start a new cycle (and burst) when one ends
+    bool playOnStart = false;  // play when the component starts
+    int burstCount = 10;       // particles emitted at the start of each cycle
+    float rateOverTime = 0.0f; // particles per second while emitting
+    int maxParticles = 50;     // capacity of the pool; emission beyond it is dropped
 
     // Particles at birth (each drawn uniformly between min and max).
     float lifetimeMin = 0.5f, lifetimeMax = 0.5f; // seconds
@@ -54,14 +54,14 @@ public:
     Shape particleShape{ShapeKind::Circle};
 
     // Over life.
-    Vec2 gravity{0.0f, 0.0f};   // units per second squared, in simulation space
-    float endAlpha = 0.0f;      // alpha at death as a factor of the start alpha (linear fade)
-    float endSize = 1.0f;       // size at death as a factor of the birth size
+    Vec2 gravity{0.0f, 0.0f}; // units per second squared, in simulation space
+    float endAlpha = 0.0f;    // alpha at death as a factor of the start alpha (linear fade)
+    float endSize = 1.0f;     // size at death as a factor of the birth size
 
     // Where they come from.
     EmitShape shape = EmitShape::Circle;
-    float radius = 0.0f;        // units
-    float coneAngle = 25.0f;    // degrees each side of local up
+    float radius = 0.0f;     // units
+    float coneAngle = 25.0f; // degrees each side of local up
     SimulationSpace simulationSpace = SimulationSpace::Local;
 
     // Starts a new emission cycle with its burst, also on a playing system. With children, the
@@ -104,8 +104,8 @@ private:
     int count_ = 0;
     bool playing_ = false;
     bool emitting_ = false;
-    float cycleTime_ = 0;   // seconds into the current cycle
-    float rateCarry_ = 0;   // fraction of a particle owed by the rate
+    float cycleTime_ = 0; // seconds into the current cycle
+    float rateCarry_ = 0; // fraction of a particle owed by the rate
     std::vector<DrawnShape> scratch_;
 };
 

@@ -20,8 +20,12 @@ Affine2 trs(float x, float y, float degrees, float sx, float sy) {
 Shape renderShape(const SlotData& s) {
     Shape out;
     switch (s.shape) {
-    case SlotShape::Ellipse: out.kind = ShapeKind::Circle; break;
-    case SlotShape::Box: out.kind = ShapeKind::Rectangle; break;
+    case SlotShape::Ellipse:
+        out.kind = ShapeKind::Circle;
+        break;
+    case SlotShape::Box:
+        out.kind = ShapeKind::Rectangle;
+        break;
     case SlotShape::RoundedBox:
         out.kind = ShapeKind::RoundedRect;
         out.cornerRadius = s.corner;
@@ -38,7 +42,9 @@ Shape renderShape(const SlotData& s) {
         out.kind = ShapeKind::Star;
         out.starInner = s.starInner;
         break;
-    case SlotShape::Heart: out.kind = ShapeKind::Heart; break;
+    case SlotShape::Heart:
+        out.kind = ShapeKind::Heart;
+        break;
     case SlotShape::Ring:
         out.kind = ShapeKind::Ring;
         out.thickness = s.thickness;
@@ -116,7 +122,8 @@ void SkeletonAnimation::collectShapes(std::vector<DrawnShape>& out, const Affine
         DrawnShape d;
         d.shape = renderShape(s);
         d.box = {-0.5f * s.width, -0.5f * s.height, s.width, s.height};
-        d.toTarget = skeletonToTarget * boneMatrices_[static_cast<std::size_t>(s.bone)] * trs(s.x, s.y, s.rotation, 1, 1);
+        d.toTarget =
+            skeletonToTarget * boneMatrices_[static_cast<std::size_t>(s.bone)] * trs(s.x, s.y, s.rotation, 1, 1);
         d.color = tinted(s.color, color);
         d.gradient = s.gradient;
         d.colorTop = tinted(s.gradient ? s.colorTop : s.color, color);

@@ -29,9 +29,9 @@ struct BoneWorld {
 
 class SkeletonAnimation : public Renderable, public Tintable {
 public:
-    float timeScale = 1;  // multiplies the frame time
-    Color color;          // multiplies every slot's colour; its alpha is the Tintable alpha
-    bool flipX = false;   // mirrors the skeleton about its origin's vertical axis
+    float timeScale = 1; // multiplies the frame time
+    Color color;         // multiplies every slot's colour; its alpha is the Tintable alpha
+    bool flipX = false;  // mirrors the skeleton about its origin's vertical axis
 
     SkeletonAnimation() = default;
     explicit SkeletonAnimation(std::shared_ptr<const SkeletonData> data);

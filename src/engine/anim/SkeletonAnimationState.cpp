@@ -50,8 +50,8 @@ void SkeletonAnimationState::retireAll(Track& t) {
     t.queue.clear();
 }
 
-std::shared_ptr<TrackEntry> SkeletonAnimationState::newEntry(int track, std::string_view name,
-                                                             const SkeletonClip* clip, bool loop) {
+std::shared_ptr<TrackEntry> SkeletonAnimationState::newEntry(int track, std::string_view name, const SkeletonClip* clip,
+                                                             bool loop) {
     std::shared_ptr<TrackEntry> e;
     if (spare_.empty()) {
         e = std::make_shared<TrackEntry>();
@@ -79,8 +79,7 @@ std::shared_ptr<TrackEntry> SkeletonAnimationState::makeEntry(int track, std::st
                 break;
             }
     if (!clip) {
-        Log::warn("skeleton " + (data_ ? data_->name : std::string("(none)")) + ": no animation " +
-                  std::string(name));
+        Log::warn("skeleton " + (data_ ? data_->name : std::string("(none)")) + ": no animation " + std::string(name));
         return nullptr;
     }
     return newEntry(track, name, clip, loop);
@@ -206,7 +205,9 @@ void SkeletonAnimationState::apply(std::vector<BoneLocal>& pose) const {
             float x = 0, y = 0;
             tl.sample(time, x, y);
             switch (tl.property) {
-            case BoneProperty::Rotate: p.rotation = setup.rotation + x; break;
+            case BoneProperty::Rotate:
+                p.rotation = setup.rotation + x;
+                break;
             case BoneProperty::Translate:
                 p.x = setup.x + x;
                 p.y = setup.y + y;

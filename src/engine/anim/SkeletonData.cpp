@@ -63,7 +63,7 @@ Color colour(const json& v, const std::string& where) {
 
 SlotShape shapeNamed(const std::string& s, const std::string& where) {
     static const std::pair<const char*, SlotShape> NAMES[] = {
-        {"ellipse", SlotShape::Ellipse}, {"box", SlotShape::Box},         {"roundedBox", SlotShape::RoundedBox},
+        {"ellipse", SlotShape::Ellipse}, {"box", SlotShape::Box},           {"roundedBox", SlotShape::RoundedBox},
         {"capsule", SlotShape::Capsule}, {"triangle", SlotShape::Triangle}, {"star", SlotShape::Star},
         {"heart", SlotShape::Heart},     {"ring", SlotShape::Ring}};
     for (auto& [name, shape] : NAMES)
@@ -97,9 +97,12 @@ BoneTimeline timeline(const json& keys, int bone, BoneProperty prop, const std::
         if (!std::isfinite(key.time) || !std::isfinite(key.x) || !std::isfinite(key.y)) fail(at + ": not finite");
         if (k.size() == 2 + values) {
             const json& c = k[1 + values];
-            if (c == "linear") key.curve = KeyCurve::Linear;
-            else if (c == "stepped") key.curve = KeyCurve::Stepped;
-            else fail(at + ": the curve is \"linear\" or \"stepped\"");
+            if (c == "linear")
+                key.curve = KeyCurve::Linear;
+            else if (c == "stepped")
+                key.curve = KeyCurve::Stepped;
+            else
+                fail(at + ": the curve is \"linear\" or \"stepped\"");
         }
         if (key.time < 0) fail(at + ": negative time");
         if (!tl.keys.empty() && key.time < tl.keys.back().time) fail(at + ": keys out of time order");
@@ -196,10 +199,14 @@ std::shared_ptr<SkeletonData> parse(const json& doc, const std::string& source) 
                     if (!props.is_object()) fail(bw + ": not an object");
                     for (auto& [propName, keys] : props.items()) {
                         BoneProperty p;
-                        if (propName == "rotate") p = BoneProperty::Rotate;
-                        else if (propName == "translate") p = BoneProperty::Translate;
-                        else if (propName == "scale") p = BoneProperty::Scale;
-                        else fail(bw + ": unknown property \"" + propName + "\"");
+                        if (propName == "rotate")
+                            p = BoneProperty::Rotate;
+                        else if (propName == "translate")
+                            p = BoneProperty::Translate;
+                        else if (propName == "scale")
+                            p = BoneProperty::Scale;
+                        else
+                            fail(bw + ": unknown property \"" + propName + "\"");
                         clip.timelines.push_back(timeline(keys, bone, p, bw + " " + propName));
                         lastKey = std::max(lastKey, clip.timelines.back().keys.back().time);
                     }

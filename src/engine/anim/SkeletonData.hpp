@@ -13,14 +13,14 @@ namespace engine {
 
 // The shapes a slot can show.
 enum class SlotShape {
-    Ellipse,    // the ellipse inscribed in the slot's box
+    Ellipse, // the ellipse inscribed in the slot's box
     Box,
     RoundedBox, // corners of radius `corner`
     Capsule,    // a box with fully round ends along its longer side: limbs
     Triangle,   // tip towards `direction`
     Star,
     Heart,
-    Ring,       // an ellipse outline `thickness` of the radius wide
+    Ring, // an ellipse outline `thickness` of the radius wide
 };
 
 struct BoneData {
@@ -39,13 +39,13 @@ struct SlotData {
     float x = 0, y = 0;          // centre of the box in the bone's frame
     float rotation = 0;          // degrees, in the bone's frame
     Color color;
-    bool gradient = false;       // vertical gradient from `color` (bottom) to `colorTop`
+    bool gradient = false; // vertical gradient from `color` (bottom) to `colorTop`
     Color colorTop;
-    float corner = 0.1f;         // RoundedBox corner radius, skeleton units
-    float thickness = 0.2f;      // Ring width, fraction of the radius
-    float starInner = 0.45f;     // Star inner radius over outer radius
+    float corner = 0.1f;                 // RoundedBox corner radius, skeleton units
+    float thickness = 0.2f;              // Ring width, fraction of the radius
+    float starInner = 0.45f;             // Star inner radius over outer radius
     Direction direction = Direction::Up; // Triangle
-    int z = 0;                   // draw order: lower first, ties in slot order
+    int z = 0;                           // draw order: lower first, ties in slot order
 };
 
 enum class KeyCurve {
@@ -54,9 +54,9 @@ enum class KeyCurve {
 };
 
 struct BoneKey {
-    float time = 0;   // seconds
-    float x = 0;      // rotation: degrees; translation: offset; scale: factor
-    float y = 0;      // unused for rotation
+    float time = 0;                    // seconds
+    float x = 0;                       // rotation: degrees; translation: offset; scale: factor
+    float y = 0;                       // unused for rotation
     KeyCurve curve = KeyCurve::Linear; // how the value goes from this key to the next
 };
 
@@ -82,7 +82,7 @@ struct SkeletonClip {
 class SkeletonData {
 public:
     std::string name;
-    std::vector<BoneData> bones;  // parents before children
+    std::vector<BoneData> bones; // parents before children
     std::vector<SlotData> slots;
     std::vector<SkeletonClip> animations;
 

@@ -37,8 +37,10 @@ mpg123_ssize_t memoryRead(void* handle, void* buf, size_t count) {
 off_t memorySeek(void* handle, off_t offset, int whence) {
     auto* r = static_cast<MemoryReader*>(handle);
     off_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<off_t>(r->pos);
-    else if (whence == SEEK_END) base = static_cast<off_t>(r->size);
+    if (whence == SEEK_CUR)
+        base = static_cast<off_t>(r->pos);
+    else if (whence == SEEK_END)
+        base = static_cast<off_t>(r->size);
     const off_t target = base + offset;
     if (target < 0 || static_cast<std::size_t>(target) > r->size) return -1;
     r->pos = static_cast<std::size_t>(target);

@@ -19,7 +19,7 @@ public:
                                                             int channels, const std::string& name = "pcm");
 
     const std::string& name() const { return name_; }
-    int frequency() const { return sampleRate_; }  // samples per second per channel
+    int frequency() const { return sampleRate_; } // samples per second per channel
     int channels() const { return channels_; }
     std::int64_t samples() const { return samples_; } // length in sample frames (per channel)
     float length() const { return sampleRate_ > 0 ? static_cast<float>(samples_) / sampleRate_ : 0.0f; } // s

@@ -20,22 +20,22 @@ public:
     std::shared_ptr<AudioClip> clip() const;
     void setClip(std::shared_ptr<AudioClip> clip); // stops the source
 
-    float time() const;                   // seconds
+    float time() const; // seconds
     void setTime(float seconds);
-    std::int64_t timeSamples() const;     // sample frames
+    std::int64_t timeSamples() const; // sample frames
     void setTimeSamples(std::int64_t s);
 
-    float pitch() const;                  // playback speed; 1 = normal
+    float pitch() const; // playback speed; 1 = normal
     void setPitch(float p);
-    float volume() const;                 // 0..1 (values above 1 are kept but output is capped)
+    float volume() const; // 0..1 (values above 1 are kept but output is capped)
     void setVolume(float v);
     bool mute() const;
     void setMute(bool m);
 
-    void play();     // from the current time (or the start after a stop)
+    void play(); // from the current time (or the start after a stop)
     void pause();
     void unPause();
-    void stop();     // time back to 0
+    void stop(); // time back to 0
     bool isPlaying() const;
 
     // The device-side voice behind this source (implementation detail of the audio devices).

@@ -29,10 +29,14 @@ int circleSegments(float radiusPixels) {
 
 Vec2 rotateDir(Vec2 p, Direction d) {
     switch (d) {
-    case Direction::Up: return p;
-    case Direction::Left: return {-p.y, p.x};
-    case Direction::Down: return {-p.x, -p.y};
-    case Direction::Right: return {p.y, -p.x};
+    case Direction::Up:
+        return p;
+    case Direction::Left:
+        return {-p.y, p.x};
+    case Direction::Down:
+        return {-p.x, -p.y};
+    case Direction::Right:
+        return {p.y, -p.x};
     }
     return p;
 }
@@ -332,7 +336,9 @@ void ShapeMesh::addShape(const Shape& shape, const Rect& box, const Paint& paint
         for (std::size_t i = static_cast<std::size_t>(base); i < vertices.size(); ++i) vertices[i].color.a *= ALPHA[3];
         break;
     }
-    case ShapeKind::Triangle: unitPolygon({{0.0f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}}, {0.0f, -0.15f}, true); break;
+    case ShapeKind::Triangle:
+        unitPolygon({{0.0f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}}, {0.0f, -0.15f}, true);
+        break;
     case ShapeKind::Arrow:
         // Fanned from a point just above the head's base, from where every corner is in sight.
         unitPolygon({{0.0f, 0.5f},

@@ -7,9 +7,7 @@
 
 namespace engine {
 
-Rect Sprite::worldBounds() const {
-    return boundsAfter(transform().worldMatrix(), localBox());
-}
+Rect Sprite::worldBounds() const { return boundsAfter(transform().worldMatrix(), localBox()); }
 
 void Sprite::draw(Renderer& renderer, const DrawSpace& space) {
     if (color.a <= 0 && (!gradient || gradientTop.a <= 0)) return;

@@ -59,8 +59,8 @@ const Track* Chart::track(const std::string& id) const {
     return nullptr;
 }
 
-std::shared_ptr<Chart> Chart::parse(const std::string& jsonText, const AudioLoader& loadAudio,
-                                    const std::string& name, std::string* error) {
+std::shared_ptr<Chart> Chart::parse(const std::string& jsonText, const AudioLoader& loadAudio, const std::string& name,
+                                    std::string* error) {
     json doc = json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object()) {
         fail(error, name + ": not a JSON object");

@@ -29,8 +29,8 @@ bool Sequence::lockedOrWarn(const char* what) const {
 }
 
 void Sequence::placeItem(Item item) {
-    auto at = std::upper_bound(items_.begin(), items_.end(), item.start,
-                               [](float s, const Item& i) { return s < i.start; });
+    auto at =
+        std::upper_bound(items_.begin(), items_.end(), item.start, [](float s, const Item& i) { return s < i.start; });
     items_.insert(at, std::move(item));
 }
 

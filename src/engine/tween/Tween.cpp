@@ -41,32 +41,34 @@ Tween& Tween::from(Vec3 start) {
 
 Tween::Ptr Tween::move(Object& o, Vec3 world, float duration) {
     Transform* tr = &o.transform;
-    return create(o.scene(), &o, [tr] { return tr->position(); }, [tr](Vec3 v) { tr->setPosition(v); }, world,
-                  duration);
+    return create(
+        o.scene(), &o, [tr] { return tr->position(); }, [tr](Vec3 v) { tr->setPosition(v); }, world, duration);
 }
 
 Tween::Ptr Tween::localMove(Object& o, Vec3 local, float duration) {
     Transform* tr = &o.transform;
-    return create(o.scene(), &o, [tr] { return tr->localPosition; }, [tr](Vec3 v) { tr->localPosition = v; },
-                  local, duration);
+    return create(
+        o.scene(), &o, [tr] { return tr->localPosition; }, [tr](Vec3 v) { tr->localPosition = v; }, local, duration);
 }
 
 Tween::Ptr Tween::localMoveX(Object& o, float x, float duration) {
     Transform* tr = &o.transform;
-    return create(o.scene(), &o, [tr] { return one(tr->localPosition.x); },
-                  [tr](Vec3 v) { tr->localPosition.x = v.x; }, one(x), duration);
+    return create(
+        o.scene(), &o, [tr] { return one(tr->localPosition.x); }, [tr](Vec3 v) { tr->localPosition.x = v.x; }, one(x),
+        duration);
 }
 
 Tween::Ptr Tween::localMoveY(Object& o, float y, float duration) {
     Transform* tr = &o.transform;
-    return create(o.scene(), &o, [tr] { return one(tr->localPosition.y); },
-                  [tr](Vec3 v) { tr->localPosition.y = v.x; }, one(y), duration);
+    return create(
+        o.scene(), &o, [tr] { return one(tr->localPosition.y); }, [tr](Vec3 v) { tr->localPosition.y = v.x; }, one(y),
+        duration);
 }
 
 Tween::Ptr Tween::scale(Object& o, Vec3 s, float duration) {
     Transform* tr = &o.transform;
-    return create(o.scene(), &o, [tr] { return tr->localScale; }, [tr](Vec3 v) { tr->localScale = v; }, s,
-                  duration);
+    return create(
+        o.scene(), &o, [tr] { return tr->localScale; }, [tr](Vec3 v) { tr->localScale = v; }, s, duration);
 }
 
 Tween::Ptr Tween::scale(Object& o, float uniform, float duration) {
@@ -75,51 +77,58 @@ Tween::Ptr Tween::scale(Object& o, float uniform, float duration) {
 
 Tween::Ptr Tween::scaleX(Object& o, float x, float duration) {
     Transform* tr = &o.transform;
-    return create(o.scene(), &o, [tr] { return one(tr->localScale.x); }, [tr](Vec3 v) { tr->localScale.x = v.x; },
-                  one(x), duration);
+    return create(
+        o.scene(), &o, [tr] { return one(tr->localScale.x); }, [tr](Vec3 v) { tr->localScale.x = v.x; }, one(x),
+        duration);
 }
 
 Tween::Ptr Tween::scaleY(Object& o, float y, float duration) {
     Transform* tr = &o.transform;
-    return create(o.scene(), &o, [tr] { return one(tr->localScale.y); }, [tr](Vec3 v) { tr->localScale.y = v.x; },
-                  one(y), duration);
+    return create(
+        o.scene(), &o, [tr] { return one(tr->localScale.y); }, [tr](Vec3 v) { tr->localScale.y = v.x; }, one(y),
+        duration);
 }
 
 Tween::Ptr Tween::rotate(Object& o, float zDegrees, float duration) {
     Transform* tr = &o.transform;
-    return create(o.scene(), &o, [tr] { return one(tr->localRotation); }, [tr](Vec3 v) { tr->localRotation = v.x; },
-                  one(zDegrees), duration);
+    return create(
+        o.scene(), &o, [tr] { return one(tr->localRotation); }, [tr](Vec3 v) { tr->localRotation = v.x; },
+        one(zDegrees), duration);
 }
 
 Tween::Ptr Tween::fade(Object& o, float alpha, float duration) {
     if (Tintable* t = o.get<Tintable>()) return fade(o, *t, alpha, duration);
     Log::warn("tween: nothing to fade on " + o.name);
-    return create(o.scene(), &o, [] { return Vec3{}; }, [](Vec3) {}, one(alpha), duration);
+    return create(
+        o.scene(), &o, [] { return Vec3{}; }, [](Vec3) {}, one(alpha), duration);
 }
 
 Tween::Ptr Tween::fade(Object& owner, Tintable& tintable, float alpha, float duration) {
     Tintable* t = &tintable;
-    return create(owner.scene(), &owner, [t] { return one(t->alpha()); }, [t](Vec3 v) { t->setAlpha(v.x); },
-                  one(alpha), duration);
+    return create(
+        owner.scene(), &owner, [t] { return one(t->alpha()); }, [t](Vec3 v) { t->setAlpha(v.x); }, one(alpha),
+        duration);
 }
 
 Tween::Ptr Tween::fillAmount(Object& o, float amount, float duration) {
     if (Fillable* f = o.get<Fillable>()) return fillAmount(o, *f, amount, duration);
     Log::warn("tween: nothing to fill on " + o.name);
-    return create(o.scene(), &o, [] { return Vec3{}; }, [](Vec3) {}, one(amount), duration);
+    return create(
+        o.scene(), &o, [] { return Vec3{}; }, [](Vec3) {}, one(amount), duration);
 }
 
 Tween::Ptr Tween::fillAmount(Object& owner, Fillable& fillable, float amount, float duration) {
     Fillable* f = &fillable;
-    return create(owner.scene(), &owner, [f] { return one(f->fillAmount()); },
-                  [f](Vec3 v) { f->setFillAmount(v.x); }, one(amount), duration);
+    return create(
+        owner.scene(), &owner, [f] { return one(f->fillAmount()); }, [f](Vec3 v) { f->setFillAmount(v.x); },
+        one(amount), duration);
 }
 
 Tween::Ptr Tween::shakePosition(Object& o, float duration, float strength, int vibrato, float randomness,
                                 bool fadeOut) {
     Transform* tr = &o.transform;
-    auto t = create(o.scene(), &o, [tr] { return tr->localPosition; }, [tr](Vec3 v) { tr->localPosition = v; },
-                    Vec3{}, duration);
+    auto t = create(
+        o.scene(), &o, [tr] { return tr->localPosition; }, [tr](Vec3 v) { tr->localPosition = v; }, Vec3{}, duration);
     t->shake_ = std::make_unique<Shake>();
     t->shake_->strength = strength;
     t->shake_->vibrato = vibrato;
@@ -184,8 +193,10 @@ Vec3 Tween::valueAt(float e) const {
 bool Tween::applyRange(float, float to, bool, const Step& step) {
     if (!captured_) capture();
     float progress;
-    if (duration_ <= 0) progress = step.backward ? 0.0f : 1.0f;
-    else progress = to / duration_;
+    if (duration_ <= 0)
+        progress = step.backward ? 0.0f : 1.0f;
+    else
+        progress = to / duration_;
     if (setter_) setter_(valueAt(easeValue(ease_, progress)));
     return !step.aborted();
 }

@@ -90,7 +90,7 @@ public:
     float duration() const override { return duration_; }
     Ease ease() const { return ease_; }
     bool hasCapturedStart() const { return captured_; }
-    Vec3 startValue() const { return start_; }  // valid once captured
+    Vec3 startValue() const { return start_; } // valid once captured
     Vec3 endValue() const { return captured_ ? end_ : endInput_; }
 
 protected:
@@ -107,7 +107,7 @@ private:
     Vec3 endInput_;
     Vec3 start_, end_;
     Vec3 fromValue_;
-    float duration_ = 0;   // seconds, one loop
+    float duration_ = 0; // seconds, one loop
     Ease ease_ = DEFAULT_EASE;
     bool relative_ = false;
     bool hasFrom_ = false;

@@ -27,23 +27,23 @@ public:
 
     // Control. Only top-level tweeners are controlled; a tweener nested in a sequence follows the
     // sequence and ignores these (except kill).
-    void play();            // resumes; does nothing once complete (use restart)
+    void play(); // resumes; does nothing once complete (use restart)
     void pause();
     // Back to time 0 with the delay still to wait, start values applied (in reverse order for a
     // sequence), paused. Nothing fires. A tweener that never started is left alone.
     void rewind();
-    void restart();         // rewind, then play
+    void restart(); // rewind, then play
     // Jumps to the end of the last loop and fires onComplete (only that callback). Infinite loops
     // cannot complete: nothing happens.
     void complete();
     // Stops for good: no more updates or callbacks. With `andComplete` it first completes.
     void kill(bool andComplete = false);
 
-    bool isActive() const { return !killed_; }           // not killed
-    bool isPlaying() const;                              // active, playing and not complete
+    bool isActive() const { return !killed_; } // not killed
+    bool isPlaying() const;                    // active, playing and not complete
     bool isComplete() const { return complete_; }
     bool isNested() const { return parent_ != nullptr; }
-    float delay() const { return delay_; }               // seconds
+    float delay() const { return delay_; } // seconds
     int loops() const { return loops_; }
     // One loop, seconds (without the delay).
     virtual float duration() const = 0;
@@ -92,8 +92,8 @@ protected:
     bool isRoot() const { return parent_ == nullptr; }
 
     Object* target_ = nullptr;
-    float delay_ = 0;                  // seconds
-    int loops_ = 1;                    // -1: infinite
+    float delay_ = 0; // seconds
+    int loops_ = 1;   // -1: infinite
     LoopType loopType_ = LoopType::Restart;
     bool autoKill_ = true;
     bool unscaled_ = false;
@@ -114,13 +114,13 @@ private:
     // Play head: the loop being played and the seconds into it.
     int loop_ = 0;
     float pos_ = 0;
-    float elapsedDelay_ = 0;           // seconds
+    float elapsedDelay_ = 0; // seconds
     bool delayDone_ = false;
-    bool playing_ = true;              // tweeners play as soon as they are created
-    bool started_ = false;             // onStart fired since the last rewind
+    bool playing_ = true;  // tweeners play as soon as they are created
+    bool started_ = false; // onStart fired since the last rewind
     bool complete_ = false;
     bool killed_ = false;
-    bool fresh_ = true;                // the current loop has not been entered yet
+    bool fresh_ = true; // the current loop has not been entered yet
     bool everApplied_ = false;
     // Bumped by rewind, restart and complete, so a step in progress notices that its callback
     // moved the play head and stops.
@@ -160,11 +160,11 @@ public:
         target_ = object;
         return self();
     }
-    Self& onStart(Callback cb) {       // first frame of play, after the delay; again after a rewind
+    Self& onStart(Callback cb) { // first frame of play, after the delay; again after a rewind
         onStart_ = std::move(cb);
         return self();
     }
-    Self& onUpdate(Callback cb) {      // every step that moved the play head
+    Self& onUpdate(Callback cb) { // every step that moved the play head
         onUpdate_ = std::move(cb);
         return self();
     }
@@ -172,7 +172,7 @@ public:
         onStepComplete_ = std::move(cb);
         return self();
     }
-    Self& onComplete(Callback cb) {    // end of the last loop, once per play
+    Self& onComplete(Callback cb) { // end of the last loop, once per play
         onComplete_ = std::move(cb);
         return self();
     }

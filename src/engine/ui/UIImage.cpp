@@ -37,7 +37,9 @@ void UIImage::draw(Renderer& renderer, const DrawSpace& space) {
         else
             whole.clipTo({0, box.y + box.height * fill_}, {0, 1}, part);
         break;
-    case FillMethod::Radial: whole.clipRadial(box.center(), fill_, !fillFromEnd, part, renderer.mesh(2)); break;
+    case FillMethod::Radial:
+        whole.clipRadial(box.center(), fill_, !fillFromEnd, part, renderer.mesh(2));
+        break;
     }
     renderer.drawMesh(part, space.toPixels);
 }

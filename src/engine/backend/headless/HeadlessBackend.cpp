@@ -50,10 +50,9 @@ void HeadlessBackend::setScript(std::vector<ScriptedInput> events) {
 }
 
 std::vector<ScriptedInput> HeadlessBackend::parseScript(const std::string& text, std::string* error) {
-    static const std::pair<const char*, Key> keys[] = {{"left", Key::Left},   {"right", Key::Right},
-                                                       {"up", Key::Up},       {"down", Key::Down},
-                                                       {"space", Key::Space}, {"enter", Key::Enter},
-                                                       {"back", Key::Back}};
+    static const std::pair<const char*, Key> keys[] = {
+        {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},    {"down", Key::Down},
+        {"space", Key::Space}, {"enter", Key::Enter}, {"back", Key::Back}};
     std::vector<ScriptedInput> out;
     std::istringstream in(text);
     std::string line;
@@ -80,10 +79,14 @@ std::vector<ScriptedInput> HeadlessBackend::parseScript(const std::string& text,
             e.kind = state == "down" ? ScriptedInput::Kind::KeyDown : ScriptedInput::Kind::KeyUp;
             e.key = static_cast<int>(it->second);
         } else {
-            if (what == "down") e.kind = ScriptedInput::Kind::Down;
-            else if (what == "move") e.kind = ScriptedInput::Kind::Move;
-            else if (what == "up") e.kind = ScriptedInput::Kind::Up;
-            else if (what == "cancel") e.kind = ScriptedInput::Kind::Cancel;
+            if (what == "down")
+                e.kind = ScriptedInput::Kind::Down;
+            else if (what == "move")
+                e.kind = ScriptedInput::Kind::Move;
+            else if (what == "up")
+                e.kind = ScriptedInput::Kind::Up;
+            else if (what == "cancel")
+                e.kind = ScriptedInput::Kind::Cancel;
             else {
                 if (error) *error = "line " + std::to_string(lineNo) + ": unknown action " + what;
                 return {};
@@ -104,12 +107,24 @@ void HeadlessBackend::pollInput(Input& input) {
     while (next_ < script_.size() && script_[next_].time <= clock_ + 1e-9) {
         const auto& e = script_[next_++];
         switch (e.kind) {
-        case ScriptedInput::Kind::Down: input.touchDown(e.finger, e.position); break;
-        case ScriptedInput::Kind::Move: input.touchMove(e.finger, e.position); break;
-        case ScriptedInput::Kind::Up: input.touchUp(e.finger, e.position); break;
-        case ScriptedInput::Kind::Cancel: input.touchUp(e.finger, e.position, true); break;
-        case ScriptedInput::Kind::KeyDown: input.setKey(static_cast<Key>(e.key), true); break;
-        case ScriptedInput::Kind::KeyUp: input.setKey(static_cast<Key>(e.key), false); break;
+        case ScriptedInput::Kind::Down:
+            input.touchDown(e.finger, e.position);
+            break;
+        case ScriptedInput::Kind::Move:
+            input.touchMove(e.finger, e.position);
+            break;
+        case ScriptedInput::Kind::Up:
+            input.touchUp(e.finger, e.position);
+            break;
+        case ScriptedInput::Kind::Cancel:
+            input.touchUp(e.finger, e.position, true);
+            break;
+        case ScriptedInput::Kind::KeyDown:
+            input.setKey(static_cast<Key>(e.key), true);
+            break;
+        case ScriptedInput::Kind::KeyUp:
+            input.setKey(static_cast<Key>(e.key), false);
+            break;
         }
     }
 }

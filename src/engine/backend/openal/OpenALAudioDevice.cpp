@@ -89,7 +89,7 @@ struct OpenALAudioDevice::Context {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     LPALGETSOURCEI64VSOFT getSourcei64 = nullptr; // AL_SOFT_source_latency, when present
-    double period = 1024.0 / 44100.0;              // mixer period, seconds
+    double period = 1024.0 / 44100.0;             // mixer period, seconds
     struct Upload {
         std::weak_ptr<AudioClip> clip;
         ALuint buffer = 0;

@@ -24,15 +24,30 @@ constexpr float FALLBACK_DPI = 160.0f;
 bool keyFor(SDL_Scancode sc, Key& key) {
     switch (sc) {
     case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_AC_BACK: key = Key::Back; return true;
-    case SDL_SCANCODE_LEFT: key = Key::Left; return true;
-    case SDL_SCANCODE_RIGHT: key = Key::Right; return true;
-    case SDL_SCANCODE_UP: key = Key::Up; return true;
-    case SDL_SCANCODE_DOWN: key = Key::Down; return true;
-    case SDL_SCANCODE_SPACE: key = Key::Space; return true;
+    case SDL_SCANCODE_AC_BACK:
+        key = Key::Back;
+        return true;
+    case SDL_SCANCODE_LEFT:
+        key = Key::Left;
+        return true;
+    case SDL_SCANCODE_RIGHT:
+        key = Key::Right;
+        return true;
+    case SDL_SCANCODE_UP:
+        key = Key::Up;
+        return true;
+    case SDL_SCANCODE_DOWN:
+        key = Key::Down;
+        return true;
+    case SDL_SCANCODE_SPACE:
+        key = Key::Space;
+        return true;
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: key = Key::Enter; return true;
-    default: return false;
+    case SDL_SCANCODE_KP_ENTER:
+        key = Key::Enter;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -155,7 +170,9 @@ void SdlBackend::pollInput(Input& input) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT: input.requestQuit(); break;
+        case SDL_QUIT:
+            input.requestQuit();
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
                 e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
@@ -211,7 +228,8 @@ void SdlBackend::pollInput(Input& input) {
             if (keyFor(e.key.keysym.scancode, k)) input.setKey(k, e.type == SDL_KEYDOWN);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
