@@ -110,7 +110,8 @@ int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongReque
             return true;
         }
         // Headless runs end by themselves one second after the results open; a window stays open.
-        return headless && endedAt >= 0 && scene.time().time >= endedAt + 1.0;
+        // A scenario goes on after the results and ends the game itself.
+        return headless && !scripted && endedAt >= 0 && scene.time().time >= endedAt + 1.0;
     });
     if (report) std::cout << report->json(frames, scene.time().time) << std::endl;
     if (!loadError.empty() && headless) {

@@ -53,6 +53,13 @@ bool Autoplay::tapDetailPanel() {
 
 void Autoplay::update() {
     if (tapDetailPanel()) return;
+    // Between runs the finger comes off the screen, so the player's taps on the results meet no
+    // held finger of the bot.
+    if (down_ && controller && controller->flagGameState != GameState::ISPLAYING) {
+        scene().input().touchUp(FINGER, finger_);
+        down_ = false;
+        return;
+    }
     if (!controller || controller->flagGameState != GameState::ISPLAYING || !controller->tileCamera) return;
     engine::Input& input = scene().input();
     const float width = engine::Camera::screenWidth();

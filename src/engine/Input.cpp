@@ -22,6 +22,7 @@ void Input::beginFrame() {
         t.deltaPosition = {};
     }
     std::fill(std::begin(down_), std::end(down_), false);
+    focusLost_ = false;
     // What could not be shown last frame comes first in this one, in the order it happened; what
     // still cannot be shown waits again.
     replay_.swap(pending_);

@@ -32,6 +32,8 @@ public:
     bool keyDown(Key k) const { return down_[static_cast<int>(k)]; }
     bool backKeyDown() const { return keyDown(Key::Back); }
     bool quitRequested() const { return quit_; }
+    // The window lost the keyboard focus in this frame (the player switched away).
+    bool focusLost() const { return focusLost_; }
 
     // Backends: begin a frame (Ended/Canceled touches go, the rest become Stationary), then report.
     // Every press counts, however short: a finger that goes down and up within one frame shows as
@@ -43,6 +45,7 @@ public:
     void touchUp(int fingerId, Vec2 pos, bool canceled = false);
     void setKey(Key k, bool held);
     void requestQuit() { quit_ = true; }
+    void setFocusLost() { focusLost_ = true; }
 
 private:
     struct Pending {
@@ -63,6 +66,7 @@ private:
     std::vector<Pending> replay_;  // last frame's held events while they are applied (kept for its capacity)
     bool held_[static_cast<int>(Key::Count)] = {};
     bool down_[static_cast<int>(Key::Count)] = {};
+    bool focusLost_ = false;
     bool quit_ = false;
 };
 

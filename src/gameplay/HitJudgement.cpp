@@ -58,10 +58,14 @@ void InGameController::moveCrossHair(TouchCover* touch) {
 
 void InGameController::steerWithKeys() {
     const engine::Input& input = scene().input();
-    const int dir = (input.keyHeld(engine::Key::Right) ? 1 : 0) - (input.keyHeld(engine::Key::Left) ? 1 : 0);
-    if (dir == 0) return;
+    const int dir =
+        keySteering.update(input.keyHeld(engine::Key::Left), input.keyHeld(engine::Key::Right),
+                           input.keyDown(engine::Key::Left), input.keyDown(engine::Key::Right), time().deltaTime);
+    if (dir == 0 || (tilesPool.empty() && trackedNotes.empty())) return;
+    // Every tile knows the lane centres; any one will do.
+    const TileInfo* tile = !tilesPool.empty() ? tilesPool.front() : trackedNotes.front();
     Vec3& p = target->transform.localPosition;
-    p.x = clampCrossHairX(p.x + static_cast<float>(dir) * KEY_STEER_SPEED * time().deltaTime);
+    p.x = clampCrossHairX(KeySteering::stepFrom(tile->posX, p.x, dir));
 }
 
 void InGameController::clearTouch() {

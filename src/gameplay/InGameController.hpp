@@ -20,6 +20,7 @@
 #include "gameplay/DistanceToHeight.hpp"
 #include "gameplay/GameState.hpp"
 #include "gameplay/HitBand.hpp"
+#include "gameplay/KeySteering.hpp"
 #include "gameplay/LaneChooser.hpp"
 #include "gameplay/MissRule.hpp"
 #include "gameplay/PlayScreenTarget.hpp"
@@ -239,9 +240,9 @@ public:
     void calculatePerfectOrBadText(float x1, float x2);
     bool shouldShakeStrong(const TileInfo* ti) const;
     void vibrate();
-    // Desktop steering: arrow keys move the crosshair sideways at a steady speed, inside the view.
+    // Desktop steering: an arrow key steps the crosshair one lane (holding repeats), inside the view.
     void steerWithKeys();
-    static constexpr float KEY_STEER_SPEED = 6.0f; // world units per second
+    KeySteering keySteering;
     // The crosshair's x, kept inside the view.
     float clampCrossHairX(float x) const;
 

@@ -72,6 +72,9 @@ void GameController::update() {
         else
             openTouchSensitive();
     }
+    // Switching away from the window mid-song pauses it, so nothing is missed meanwhile.
+    if (scene().input().focusLost() && inGameController && inGameController->flagGameState == GameState::ISPLAYING)
+        openTouchSensitive();
     // The hit counter follows the run; the text changes only when the count does.
     if (inGameController && inGameController->score != shownPressed_) {
         shownPressed_ = inGameController->score;

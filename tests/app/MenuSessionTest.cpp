@@ -144,6 +144,13 @@ TEST_F(MenuSession, TheBackKeyQuitsOnlyFromTheLevelScreenAndPausesARun) {
     s.pressKey(engine::Key::Back);
     EXPECT_FALSE(s.gc->rootTouchSensitive->activeInHierarchy());
     EXPECT_EQ(s.c->flagGameState, GameState::ISPLAYING);
+    // Switching away from the window pauses too.
+    s.feeder->pending.push_back([](engine::Input& in) { in.setFocusLost(); });
+    s.frame();
+    EXPECT_TRUE(s.gc->rootTouchSensitive->activeInHierarchy());
+    EXPECT_EQ(s.c->flagGameState, GameState::PAUSE);
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Pause/Panel/Resume");
+    EXPECT_EQ(s.c->flagGameState, GameState::ISPLAYING);
     // The pause panel's Home leaves the run; on the level screen the back key quits.
     s.pressKey(engine::Key::Back);
     s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Pause/Panel/Home");

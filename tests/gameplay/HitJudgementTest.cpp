@@ -7,6 +7,7 @@
 #include "app/SongLaunch.hpp"
 #include "engine/render/Text.hpp"
 #include "gameplay/GameplayTestSupport.hpp"
+#include "gameplay/KeySteering.hpp"
 
 using gameplaytest::Screen;
 
@@ -238,13 +239,69 @@ TEST_F(Steering, CrosshairNeverLeavesTheView) {
     EXPECT_FLOAT_EQ(x(), -2.4f);
 }
 
-TEST_F(Steering, ArrowKeysMoveSteadilyInsideTheSameClamp) {
+TEST_F(Steering, AnArrowKeyStepsOneLaneAndHoldingRepeats) {
+    const auto& lanes = c.tilesPool.front()->posX;
+    c.target->transform.localPosition.x = lanes[1];
+    auto press = [&](engine::Key k) {
+        s.input().beginFrame();
+        s.input().setKey(k, true);
+        c.steerWithKeys();
+        s.input().beginFrame();
+        s.input().setKey(k, false);
+        c.steerWithKeys();
+    };
+    press(engine::Key::Right);
+    EXPECT_FLOAT_EQ(x(), lanes[2]);
+    press(engine::Key::Left);
+    press(engine::Key::Left);
+    EXPECT_FLOAT_EQ(x(), lanes[0]);
+    press(engine::Key::Left);
+    EXPECT_FLOAT_EQ(x(), lanes[0]) << "no lane beyond the first";
+    // Held, it steps again after the repeat delay: lane 1 at once, then 2 and 3.
     s.input().beginFrame();
     s.input().setKey(engine::Key::Right, true);
-    for (int i = 0; i < 10; ++i) c.steerWithKeys();
-    EXPECT_NEAR(x(), 10 * InGameController::KEY_STEER_SPEED * c.time().deltaTime, 1e-3f);
-    for (int i = 0; i < 600; ++i) c.steerWithKeys();
-    EXPECT_FLOAT_EQ(x(), c.camWidth - c.myTarget.halfWidthInWP);
+    c.steerWithKeys();
+    EXPECT_FLOAT_EQ(x(), lanes[1]);
+    for (int i = 0; i < 60; ++i) {
+        s.input().beginFrame();
+        c.steerWithKeys();
+    }
+    EXPECT_FLOAT_EQ(x(), lanes[3]);
 }
 
 } // namespace
+
+TEST(KeySteering, StepsToTheNextLaneCentreThatWay) {
+    const float lanes[] = {-1.5f, -0.5f, 0.5f, 1.5f};
+    struct Case {
+        float from;
+        int direction;
+        float to;
+    };
+    for (const Case& k :
+         {Case{-0.5f, 1, 0.5f}, Case{-0.5f, -1, -1.5f}, Case{0.0f, 1, 0.5f}, Case{0.0f, -1, -0.5f}, Case{1.5f, 1, 1.5f},
+          Case{-1.5f, -1, -1.5f}, Case{-0.4999f, -1, -1.5f}, Case{2.4f, -1, 1.5f}, Case{-2.4f, 1, -1.5f}})
+        EXPECT_FLOAT_EQ(KeySteering::stepFrom(lanes, k.from, k.direction), k.to) << k.from << " " << k.direction;
+}
+
+TEST(KeySteering, AHeldKeyRepeatsAfterItsDelayAtASteadyPace) {
+    KeySteering keys;
+    constexpr float DT = 1.0f / 60.0f;
+    EXPECT_EQ(keys.update(false, true, false, true, DT), 1) << "a press steps at once";
+    int steps = 1;
+    float t = 0.0f;
+    std::vector<float> at;
+    while (t < 1.0f) {
+        t += DT;
+        if (keys.update(false, true, false, false, DT) != 0) {
+            ++steps;
+            at.push_back(t);
+        }
+    }
+    ASSERT_FALSE(at.empty());
+    EXPECT_NEAR(at.front(), KeySteering::REPEAT_DELAY, DT);
+    EXPECT_NEAR(at[1] - at[0], KeySteering::REPEAT_INTERVAL, DT);
+    EXPECT_EQ(steps, 1 + 1 + static_cast<int>((1.0f - KeySteering::REPEAT_DELAY) / KeySteering::REPEAT_INTERVAL));
+    EXPECT_EQ(keys.update(false, false, false, false, DT), 0) << "released";
+    EXPECT_EQ(keys.update(true, false, true, false, DT), -1);
+}

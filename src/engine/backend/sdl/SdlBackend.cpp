@@ -177,12 +177,15 @@ void SdlBackend::pollInput(Input& input) {
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
                 e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
                 updateLayout();
-            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
-                // A press whose release the window will never see ends as canceled.
-                int mx = 0, my = 0;
-                SDL_GetMouseState(&mx, &my);
-                input.touchUp(0, toScreen(static_cast<float>(mx), static_cast<float>(my)), true);
-                mouseDown_ = false;
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                input.setFocusLost();
+                if (mouseDown_) {
+                    // A press whose release the window will never see ends as canceled.
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    input.touchUp(0, toScreen(static_cast<float>(mx), static_cast<float>(my)), true);
+                    mouseDown_ = false;
+                }
             }
             break;
         case SDL_MOUSEBUTTONDOWN: {
@@ -225,7 +228,9 @@ void SdlBackend::pollInput(Input& input) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             Key k;
-            if (keyFor(e.key.keysym.scancode, k)) input.setKey(k, e.type == SDL_KEYDOWN);
+            // The platform's own repeats are left out: a held key repeats at the game's pace.
+            if (!keyFor(e.key.keysym.scancode, k) || e.key.repeat) break;
+            input.setKey(k, e.type == SDL_KEYDOWN);
             break;
         }
         default:
