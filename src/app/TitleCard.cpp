@@ -141,7 +141,7 @@ engine::Object& buildTitleArt(engine::Object& root) {
 
     // A star above the title.
     engine::Object& star = root.createChild("Star");
-    star.transform.localPosition = {0.0f, 4.95f, 0};
+    star.transform.localPosition = {0.0f, 4.45f, 0}; // under the level screen's header
     auto& spin = star.add<Drift>();
     spin.spin = 24.0f;
     spin.pulse = 0.06f;

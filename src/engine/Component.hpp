@@ -26,7 +26,8 @@ public:
     // Called once before the first update, in the first frame its object is active.
     virtual void start() {}
     // Called each frame while the component is enabled and its object active in the hierarchy.
-    virtual void update() {}
+    // A component that does not override it is called once and then left out of the frame's walk.
+    virtual void update() { updates_ = false; }
     // Called when the object (or the component) is destroyed, before it is freed.
     virtual void onDestroy() {}
 
@@ -62,6 +63,7 @@ private:
     Object* object_ = nullptr;
     std::uint64_t order_ = 0; // creation order: update order
     bool started_ = false;
+    bool updates_ = true; // false once the base update() ran: nothing to call each frame
     bool destroyed_ = false;
 };
 

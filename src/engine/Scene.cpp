@@ -32,6 +32,7 @@ Object& Scene::instantiate(const Template& tmpl, Object* parent, std::string nam
 void Scene::registerComponent(Component& c) {
     c.order_ = nextOrder_++;
     components_.push_back(&c);
+    unstarted_.push_back(&c);
 }
 
 void Scene::markDestroyed(Object& o) {
@@ -52,18 +53,25 @@ void Scene::destroy(Object& object) {
 }
 
 void Scene::startAndUpdateComponents() {
-    // Components added during this step take part from the next frame.
+    // Components added during this step take part from the next frame. Only components still
+    // waiting to start are looked at for start(), and only those with an update of their own are
+    // walked for update(): a scene of many still parts costs little per frame.
     const std::size_t count = components_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
+    const std::size_t waiting = unstarted_.size();
+    bool someStarted = false;
+    for (std::size_t i = 0; i < waiting; ++i) {
+        Component* c = unstarted_[i];
         if (!c->started_ && c->isActiveAndEnabled()) {
             c->started_ = true;
+            someStarted = true;
             c->start();
         }
     }
+    // start() may add components (appended) or destroy some (flagged): keep the waiting ones.
+    if (someStarted) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
     for (std::size_t i = 0; i < count; ++i) {
         Component* c = components_[i];
-        if (c->started_ && c->isActiveAndEnabled()) c->update();
+        if (c->updates_ && c->started_ && c->isActiveAndEnabled()) c->update();
     }
 }
 
@@ -89,8 +97,9 @@ void Scene::flushDestroys() {
             };
             gather(*o);
             for (Component* c : comps) c->onDestroy();
-            std::erase_if(components_,
-                          [&](Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); });
+            auto gone = [&](Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); };
+            std::erase_if(components_, gone);
+            std::erase_if(unstarted_, gone);
             auto& siblings = o->parent_->children_;
             auto it = std::find_if(siblings.begin(), siblings.end(), [o](auto& c) { return c.get() == o; });
             if (it != siblings.end()) siblings.erase(it);

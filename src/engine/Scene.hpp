@@ -88,6 +88,7 @@ private:
     Input input_;
     std::unique_ptr<Object> root_;
     std::vector<Component*> components_; // creation order
+    std::vector<Component*> unstarted_;  // creation order; waiting for their object to be active
     std::uint64_t nextOrder_ = 1;
     std::vector<Object*> pendingDestroy_;
     std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;

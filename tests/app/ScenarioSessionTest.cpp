@@ -61,8 +61,8 @@ protected:
     void SetUp() override {
         if (!fs::exists(fs::path(TAMBERLIT_BINARY_DIR) / "resources" / "Music" / "WimbrelInst.chart.json"))
             GTEST_SKIP() << "build the tamberlit_resources target first";
-        data_ = fs::temp_directory_path() / ("tamberlit-scenario-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(++serial_));
+        data_ = fs::temp_directory_path() /
+                ("tamberlit-scenario-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_));
         fs::remove_all(data_);
     }
     void TearDown() override { fs::remove_all(data_); }
@@ -74,11 +74,11 @@ TEST_P(ScenarioSession, PlaysThroughToItsEnd) {
     const ScenarioRun& r = GetParam();
     const fs::path script = fs::path(TAMBERLIT_TESTS_DIR) / "scenarios" / r.script;
     int status = -1;
-    const std::string log = capture("env ALSOFT_DRIVERS=null " + r.environment + std::string(TAMBERLIT_EXE) +
-                                        " --headless --data-dir " + data_.string() + " --resources " +
-                                        TAMBERLIT_BINARY_DIR "/resources --script " + script.string() + " " +
-                                        r.arguments + " 2>&1",
-                                    &status);
+    const std::string log =
+        capture("env ALSOFT_DRIVERS=null " + r.environment + std::string(TAMBERLIT_EXE) + " --headless --data-dir " +
+                    data_.string() + " --resources " + TAMBERLIT_BINARY_DIR "/resources --script " + script.string() +
+                    " " + r.arguments + " 2>&1",
+                &status);
     EXPECT_EQ(status, r.exitCode) << log;
     EXPECT_EQ(log.find("failed ("), std::string::npos) << log;
     if (r.script != "complete-retry-home.script") return;
