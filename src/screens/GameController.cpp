@@ -72,6 +72,11 @@ void GameController::update() {
         else
             openTouchSensitive();
     }
+    // On a keyboard, Enter or Space starts the song from its detail panel as a tap does.
+    const engine::Input& keys = scene().input();
+    if ((keys.keyDown(engine::Key::Enter) || keys.keyDown(engine::Key::Space)) && decorWaitScreen &&
+        decorWaitScreen->activeInHierarchy())
+        hideLevelDetail();
     // Switching away from the window mid-song pauses it, so nothing is missed meanwhile.
     if (scene().input().focusLost() && inGameController && inGameController->flagGameState == GameState::ISPLAYING)
         openTouchSensitive();

@@ -413,11 +413,16 @@ TEST_F(MenuSession, TheListsKeysStepThroughSongsAndModesWrappingAtBothEnds) {
         EXPECT_EQ(modeLabel(s), k.mode);
     }
     EXPECT_EQ(s.gc, nullptr) << "moving through the list starts nothing";
-    // Enter launches the song shown in the mode shown.
+    // Enter launches the song shown in the mode shown, and on its card starts the countdown.
     s.pressKey(Key::Enter);
     ASSERT_NE(s.gc, nullptr);
     EXPECT_EQ(s.menu->selectedSong->level, 1);
     EXPECT_EQ(GameManagers::gameMode, GameMode::EXPERT);
+    s.frame();
+    ASSERT_TRUE(s.gc->decorWaitScreen->activeInHierarchy());
+    s.pressKey(Key::Enter);
+    EXPECT_FALSE(s.gc->decorWaitScreen->activeSelf());
+    EXPECT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 3.0f));
 }
 
 TEST_F(MenuSession, LockedSongsShowTheirLockAndDoNotStart) {
