@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,39 @@ TEST_F(GameplayRun, FrameLimitStopsARunInProgress) {
     EXPECT_EQ(j["state"], "ISPLAYING");
     EXPECT_EQ(j["frames"], 600);
     EXPECT_EQ(j["mode"], "hard");
+}
+
+// A song whose chart cannot be read says so on the play screen, and a headless run stops at once
+// with a non-zero status instead of waiting on a silent screen.
+TEST_F(GameplayRun, ASongThatCannotBeLoadedEndsTheRunAtOnceSayingSo) {
+    // A resource root like the built one, but for song 2's chart, which is damaged.
+    const fs::path built = fs::path(TAMBERLIT_BINARY_DIR) / "resources";
+    const fs::path root = fs::temp_directory_path() / ("tamberlit-broken-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Music");
+    for (const auto& entry : fs::directory_iterator(built))
+        if (entry.path().filename() != "Music") fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(built / "Music"))
+        if (entry.path().filename() != "WimbrelInst.chart.json")
+            fs::create_symlink(entry.path(), root / "Music" / entry.path().filename());
+    std::ofstream(root / "Music" / "WimbrelInst.chart.json") << "{\"sampleRate\": 44100, \"audio\": ";
+    const fs::path data = fs::temp_directory_path() / ("tamberlit-broken-data-" + std::to_string(::getpid()));
+    const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() + " --resources " +
+                            root.string() + " --song 2 --report json 2>&1";
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
+    const int status = pclose(pipe.release());
+    fs::remove_all(root);
+    fs::remove_all(data);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("The song Wimbrel could not be loaded."), std::string::npos) << out;
+    const std::size_t at = out.rfind("\n{") + 1;
+    const auto report = nlohmann::json::parse(out.substr(at, out.find('\n', at) - at), nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << out;
+    EXPECT_LT(report["seconds"].get<double>(), 2.0) << "it stops at once, not after 600 s";
 }
 
 } // namespace

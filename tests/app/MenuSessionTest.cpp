@@ -464,3 +464,74 @@ TEST_F(MenuSession, TheLevelScreenAndThePlayScreenColourTheLanesAlike) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MenuSession, CurrencyAndUnlockVideosPayTheirKind) {
+    struct Case {
+        const char* what;
+        std::function<void(LevelSceneController&)> ask;
+        int notes, diamonds;
+        bool unlocks;
+    };
+    const std::vector<Case> cases = {
+        {"music notes", [](LevelSceneController& m) { m.requestMusicNoteByViewingVideoAds(); }, 500, 20, false},
+        {"diamonds", [](LevelSceneController& m) { m.requestDiamondByViewingVideoAds(); }, 0, 35, false},
+        {"a song", [](LevelSceneController& m) { m.watchVideoToUnlockSong(); }, 0, 20, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Session s({{"adsLoadDelaySeconds", "0.2"}, {"adsVideoSeconds", "1"}});
+        s.menu->selectedSong = s.menu->getLevelData(11); // row 12 starts locked
+        int unlockCallbacks = 0;
+        s.menu->callbackUnlockSong = [&] { ++unlockCallbacks; };
+        k.ask(*s.menu);
+        ASSERT_TRUE(s.watchAd(1.3f));
+        s.frame(2);
+        EXPECT_EQ(s.gameManagers.getTotalMusicNote(), k.notes);
+        EXPECT_EQ(s.gameManagers.getTotalDiamond(), k.diamonds);
+        EXPECT_EQ(s.menu->totalNoteText->text, std::to_string(k.notes));
+        EXPECT_EQ(s.menu->totalDiamondText->text, std::to_string(k.diamonds));
+        EXPECT_EQ(s.menu->selectedSong->isUnlock(), k.unlocks);
+        EXPECT_EQ(unlockCallbacks, k.unlocks ? 1 : 0);
+        if (k.unlocks) {
+            EXPECT_TRUE(s.gameManagers.receiveModeInfos("MarbrelInstTrack")->isUnlock) << "saved";
+            EXPECT_FALSE(s.menu->callbackUnlockSong) << "a pending unlock callback runs once";
+        }
+    }
+}
+
+TEST_F(MenuSession, AResumePaidJustAfterItsVideoClosedStillResumes) {
+    // Some ad networks report the payout after the closing: the decision waits for both.
+    for (bool paid : {true, false}) {
+        SCOPED_TRACE(paid ? "paid after closing" : "closed without pay");
+        Session s({{"adsLoadDelaySeconds", "1000"}});
+        s.launch(2, GameMode::NORMAL);
+        s.startRun();
+        ASSERT_TRUE(s.loseRun());
+        s.c->showVideoAdsToResumeGame();
+        s.menu->cancelTag("videoAds"); // the provider's answers come by hand below
+        s.menu->onVideoAdsClosed();
+        s.frame(10);
+        if (paid) s.menu->onVideoAdRewarded();
+        s.seconds(3.5f);
+        EXPECT_EQ(s.gc->isGameOverScreenShow(), !paid);
+        EXPECT_EQ(s.c->resumesTaken, paid ? 1 : 0);
+    }
+}
+
+TEST_F(MenuSession, TheNotesCounterCountsThePlayersNotesAndTheTutorialHintsWhileItsFirstNoteIsFar) {
+    Session s;
+    s.launch(1, GameMode::NORMAL);
+    s.startRun();
+    EXPECT_EQ(s.gc->statNotePressed->text, "0/17") << "32 events, 17 of them the player's";
+    s.seconds(1.0f);
+    EXPECT_TRUE(s.gc->tutorialHint->activeInHierarchy());
+    s.bot->enabled = true;
+    ASSERT_TRUE(s.runUntil([&] { return s.c->score > 0; }, 20.0f));
+    s.frame();
+    EXPECT_FALSE(s.gc->tutorialHint->activeInHierarchy()) << "gone with the first hit";
+    EXPECT_EQ(s.gc->statNotePressed->text, "1/17");
+}
+
+} // namespace

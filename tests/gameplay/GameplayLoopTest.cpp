@@ -196,3 +196,31 @@ TEST_F(WithContent, PauseAndResumeFromAnyState) {
 }
 
 } // namespace
+
+namespace {
+
+// A song handed to a play screen that already exists (a download finishing while one is up)
+// reloads into it: the reset that follows must not give HARD and EXPERT three lives.
+TEST(ReloadedSong, KeepsTheModesLives) {
+    if (!gameplaytest::haveResources()) GTEST_SKIP() << "build tamberlit_resources first";
+    struct Case {
+        GameMode mode;
+        int startMisses;
+        const char* lives;
+    };
+    for (const Case& k :
+         {Case{GameMode::NORMAL, 0, "3/3"}, Case{GameMode::HARD, 1, "2/3"}, Case{GameMode::EXPERT, 2, "1/3"}}) {
+        SCOPED_TRACE(k.lives);
+        Screen s(k.mode, 2);
+        ASSERT_TRUE(s.runUntil([&] { return s.c->isSongReady(); }, 5.0f));
+        bool reloaded = false;
+        s.gc->reinitGameComponent(s.song, [&] { reloaded = true; });
+        ASSERT_TRUE(s.runUntil([&] { return reloaded && s.c->isSongReady(); }, 5.0f));
+        EXPECT_EQ(s.c->countNoteMissed, k.startMisses);
+        EXPECT_EQ(s.gc->statNoteMissed->text, k.lives);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s.gc->starLives[static_cast<std::size_t>(i)]->activeSelf(), i < 3 - k.startMisses) << i;
+    }
+}
+
+} // namespace
