@@ -12,7 +12,7 @@ PACKAGES=(
   # content tools
   libfluidsynth-dev fluid-soundfont-gm libmp3lame-dev
   # tests and development
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth mpg123 sox openssl clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth mpg123 sox openssl clang-format python3
 )
 
 # A freshly booted machine often runs its own package upgrades first: wait for them (seconds).

@@ -1,5 +1,6 @@
 #include "app/App.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -20,6 +21,7 @@
 #include "engine/Log.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
+#include "engine/Settings.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "screens/GameController.hpp"
 
@@ -73,14 +75,12 @@ int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongReque
         // A headless run with nobody to tap the detail panel (no bot, no input script, no
         // scenario) starts by itself, as the command line always did.
         if (headless && !bot && !scripted && engine.config().inputScript.empty()) gc->startAtOnce = true;
-        if (bot) {
-            bot->controller = gc->inGameController;
-            bot->screen = gc;
-        }
+        if (bot) bot->menu = &menu;
         if (!launch.report.empty() && !report) {
             report = &scene.createObject("RunReport").add<RunReport>();
             report->controller = gc->inGameController;
             report->screen = gc;
+            report->menu = &menu;
             report->level = launch.level;
             report->title = menu.selectedSong ? menu.selectedSong->name : "";
             report->mode = launch.mode;
@@ -100,12 +100,21 @@ int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongReque
     }
 
     // No song plays longer than this; a headless run still going then is stuck, and says so
-    // instead of hanging a test or a script.
+    // instead of hanging a test or a script. It counts from the play screen's making: a song that
+    // comes from the content server first waits for its transfer, which runs in real time while
+    // headless game time flies, so that wait has a limit of its own in real seconds.
     constexpr double HEADLESS_GIVE_UP_SECONDS = 600.0;
+    constexpr auto HEADLESS_DOWNLOAD_LIMIT = std::chrono::minutes(2);
+    const auto launchedAt = std::chrono::steady_clock::now();
+    double screenAt = -1.0;
     bool gaveUp = false;
     const std::int64_t frames = engine.run([&] {
         if (headless && !loadError.empty()) return true;
-        if (headless && endedAt < 0 && scene.time().time > HEADLESS_GIVE_UP_SECONDS) {
+        if (screenAt < 0 && menu.gameplayObj) screenAt = scene.time().time;
+        const bool waitedTooLong = screenAt < 0
+                                       ? std::chrono::steady_clock::now() - launchedAt > HEADLESS_DOWNLOAD_LIMIT
+                                       : scene.time().time - screenAt > HEADLESS_GIVE_UP_SECONDS;
+        if (headless && endedAt < 0 && waitedTooLong) {
             gaveUp = true;
             return true;
         }
@@ -119,8 +128,10 @@ int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongReque
         return 5;
     }
     if (gaveUp) {
-        engine::Log::error("the run did not end within " + std::to_string(static_cast<int>(HEADLESS_GIVE_UP_SECONDS)) +
-                           " s of game time");
+        engine::Log::error(screenAt < 0
+                               ? std::string("the song did not arrive within two minutes")
+                               : "the run did not end within " +
+                                     std::to_string(static_cast<int>(HEADLESS_GIVE_UP_SECONDS)) + " s of game time");
         return 3;
     }
     return 0;
@@ -160,7 +171,12 @@ int runApp(int argc, char** argv) {
     dump->add_option("--data-dir", dumpDir, "Data folder holding prefs.sqlite3")->required();
     prefs->require_subcommand(1);
 
+    bool remoteSongs = false;
+    cli.add_flag("--remote-songs", remoteSongs,
+                 "Treat every song as not built in: fetch it from the content server (setting remoteSongs)");
+
     CLI11_PARSE(cli, argc, argv);
+    if (remoteSongs) engine::Settings::instance().set(SongCatalogue::REMOTE_SONGS_SETTING, "1");
 
     if (*dump) return dumpPreferences(dumpDir);
 

@@ -8,6 +8,7 @@
 #include "engine/ui/RectTransform.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/TileInfo.hpp"
+#include "menu/LevelSceneController.hpp"
 #include "screens/GameController.hpp"
 
 namespace app {
@@ -52,6 +53,10 @@ bool Autoplay::tapDetailPanel() {
 }
 
 void Autoplay::update() {
+    if (menu) {
+        screen = menu->playScreen();
+        controller = screen ? screen->inGameController : nullptr;
+    }
     if (tapDetailPanel()) return;
     // Between runs the finger comes off the screen, so the player's taps on the results meet no
     // held finger of the bot.

@@ -7,6 +7,7 @@
 
 class GameController;
 class InGameController;
+class LevelSceneController;
 class TileInfo;
 
 namespace app {
@@ -15,6 +16,9 @@ class Autoplay : public engine::Component {
 public:
     InGameController* controller = nullptr;
     GameController* screen = nullptr; // its detail panel is tapped to start the run
+    // When set, the bot plays whatever play screen the menu has up, read each frame (screens come
+    // and go with retries, the next song and home), instead of the two pointers above.
+    LevelSceneController* menu = nullptr;
     static constexpr int FINGER = 0;
     // The finger is lifted and put down again before it would leave the screen, and also while
     // nothing needs steering if it has wandered away from the middle.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/GameplayScreen.hpp"
+#include "app/MenuDialogs.hpp"
 #include "app/SongPicker.hpp"
 #include "app/TitleCard.hpp"
 #include "app/TrailerPrefetcher.hpp"
@@ -209,6 +210,8 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     menu.gameplayPrefab = [&menu](Object& screen) { buildGameplayScreen(screen, menu.selectedSong); };
 
     buildLoadingScreen(root, menu);
+    buildDifficultyDialog(root, menu);
+    buildCurrencyDialog(root, menu);
     buildVideoDialog(root, menu);
     buildChangelog(root, menu);
 

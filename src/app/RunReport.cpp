@@ -9,6 +9,7 @@
 #include "engine/render/Camera.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/TileInfo.hpp"
+#include "menu/LevelSceneController.hpp"
 #include "screens/GameController.hpp"
 #include "timeline/MusicGameController.hpp"
 #include "timeline/NotePayload.hpp"
@@ -39,7 +40,37 @@ void RunReport::notePlacements() {
     for (const TileInfo* t : seenTiles_) seenSamples_.push_back(t->sample);
 }
 
+RunReport::Snapshot RunReport::snapshot() const {
+    if (!controller) return last_;
+    Snapshot s;
+    const MusicGameController* m = controller->musicGameController;
+    s.totalNoteCount = m ? m->totalNoteCount : 0;
+    s.playerNotes = m ? m->playerNoteCount() : 0;
+    s.countNotePressed = controller->countNotePressed;
+    s.countNoteMissed = controller->countNoteMissed;
+    s.score = controller->score;
+    s.perfect = controller->perfectCount;
+    s.bad = controller->badCount;
+    s.state = static_cast<int>(controller->flagGameState);
+    s.resumes = controller->resumesTaken;
+    if (screen) {
+        s.resultsOpened = screen->resultsOpened;
+        s.stars = screen->lastStars;
+        s.reward = screen->myReward;
+        s.diamonds = screen->diamondsPaid;
+        s.bestBefore = screen->bestBefore;
+        s.bestAfter = screen->bestAfter;
+    }
+    return s;
+}
+
 void RunReport::update() {
+    if (menu && screen && menu->playScreen() != screen) {
+        // The screen is gone (or going): keep what the run came to and let go of it.
+        controller = nullptr;
+        screen = nullptr;
+    }
+    if (controller) last_ = snapshot();
     if (!controller || !controller->musicGameController || !controller->tileCamera) return;
     notePlacements();
     if (controller->flagGameState != GameState::ISPLAYING) {
@@ -73,9 +104,7 @@ void RunReport::update() {
     havePrev_ = true;
 }
 
-int RunReport::playerNotes() const {
-    return controller && controller->musicGameController ? controller->musicGameController->playerNoteCount() : 0;
-}
+int RunReport::playerNotes() const { return snapshot().playerNotes; }
 
 double RunReport::meanMs(const std::vector<double>& errors) {
     if (errors.empty()) return 0.0;
@@ -114,21 +143,20 @@ const char* RunReport::stateName(int state) {
 
 std::string RunReport::json(std::int64_t frames, double seconds) const {
     nlohmann::ordered_json j;
-    const InGameController* c = controller;
-    const MusicGameController* m = c ? c->musicGameController : nullptr;
+    const Snapshot s = snapshot();
     // Rounded to the microsecond so the text is stable and readable.
     auto round3 = [](double v) { return std::round(v * 1000.0) / 1000.0; };
     j["song"] = level;
     j["title"] = title;
     j["mode"] = mode;
-    j["totalNoteCount"] = m ? m->totalNoteCount : 0;
-    j["playerNotes"] = playerNotes();
-    j["countNotePressed"] = c ? c->countNotePressed : 0;
-    j["countNoteMissed"] = c ? c->countNoteMissed : 0;
-    j["score"] = c ? c->score : 0;
-    j["perfect"] = c ? c->perfectCount : 0;
-    j["bad"] = c ? c->badCount : 0;
-    j["state"] = stateName(c ? static_cast<int>(c->flagGameState) : 0);
+    j["totalNoteCount"] = s.totalNoteCount;
+    j["playerNotes"] = s.playerNotes;
+    j["countNotePressed"] = s.countNotePressed;
+    j["countNoteMissed"] = s.countNoteMissed;
+    j["score"] = s.score;
+    j["perfect"] = s.perfect;
+    j["bad"] = s.bad;
+    j["state"] = stateName(s.state);
     j["frames"] = frames;
     j["seconds"] = round3(seconds);
     char hash[17];
@@ -139,10 +167,9 @@ std::string RunReport::json(std::int64_t frames, double seconds) const {
         j["syncResumed"] = {{"notes", errorsResumed_.size()},
                             {"meanMs", round3(meanMs(errorsResumed_))},
                             {"maxAbsMs", round3(maxAbsMs(errorsResumed_))}};
-    if (screen && screen->resultsOpened > 0)
-        j["results"] = {{"stars", screen->lastStars},       {"reward", screen->myReward},
-                        {"diamonds", screen->diamondsPaid}, {"bestBefore", screen->bestBefore},
-                        {"bestAfter", screen->bestAfter},   {"resumes", c ? c->resumesTaken : 0}};
+    if (s.resultsOpened > 0)
+        j["results"] = {{"stars", s.stars},           {"reward", s.reward},       {"diamonds", s.diamonds},
+                        {"bestBefore", s.bestBefore}, {"bestAfter", s.bestAfter}, {"resumes", s.resumes}};
     return j.dump();
 }
 

@@ -11,6 +11,7 @@
 
 class GameController;
 class InGameController;
+class LevelSceneController;
 class TileInfo;
 
 namespace app {
@@ -19,6 +20,9 @@ class RunReport : public engine::Component {
 public:
     InGameController* controller = nullptr;
     GameController* screen = nullptr; // for the results
+    // When set, the report lets go of its screen once the menu no longer shows it (a scenario
+    // may go on to other screens), keeping what the run came to.
+    LevelSceneController* menu = nullptr;
     int level = 0;
     std::string title;
     std::string mode; // "normal", "hard" or "expert"
@@ -39,6 +43,14 @@ public:
     static const char* stateName(int state);
 
 private:
+    // What the run came to, taken every frame while its screen is up.
+    struct Snapshot {
+        int totalNoteCount = 0, playerNotes = 0, countNotePressed = 0, countNoteMissed = 0, score = 0;
+        int perfect = 0, bad = 0, state = 0, resumes = 0;
+        int resultsOpened = 0, stars = 0, reward = 0, diamonds = 0, bestBefore = 0, bestAfter = 0;
+    };
+    Snapshot snapshot() const;
+    Snapshot last_;
     std::vector<double> errors_;        // before any resume
     std::vector<double> errorsResumed_; // after a resume (the put-back notes are measured again)
     int resumesSeen_ = 0;

@@ -2,6 +2,7 @@
 
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongTable.hpp"
+#include "engine/Settings.hpp"
 
 ThreeModeInfo SongCatalogue::getModeInfos(GameManagers& gameManagers, const std::string& eventId, LockMode normalMode,
                                           int cNormalModeUnlock, LockMode hardMode, int chardModeUnlock,
@@ -18,6 +19,9 @@ ThreeModeInfo SongCatalogue::getModeInfos(GameManagers& gameManagers, const std:
 void SongCatalogue::build(GameManagers& gameManagers) {
     currentLevel = gameManagers.getCurrentLevel();
     levels.clear();
+    // With the setting on, no song counts as built in: each comes as a bundle from the content
+    // server, down the whole download path (progress, decipher, bundle opened from memory).
+    const bool remote = engine::Settings::instance().getInt(REMOTE_SONGS_SETTING, 0) != 0;
     for (const songtable::Row& r : songtable::ROWS) {
         const std::string asset = songtable::assetName(r.stem);
         const std::string eventId = songtable::eventId(r.stem);
@@ -26,12 +30,12 @@ void SongCatalogue::build(GameManagers& gameManagers) {
             getModeInfos(gameManagers, eventId, LockMode::FREE, 0, LockMode::FREE, 0, LockMode::FREE, 0);
         if (r.withPrice)
             levels.push_back(std::make_shared<SongDataModel>(
-                r.characterLeft, Character_Type::Pellam, r.unlock, r.coinUnlock, r.level, r.name, AUTHOR, true,
+                r.characterLeft, Character_Type::Pellam, r.unlock, r.coinUnlock, r.level, r.name, AUTHOR, !remote,
                 SONG_BUNDLE_FILE, editorUrl, asset, eventId, 1.0f, 0.0f, 0.0f, std::move(modes), TRAILER_FILE));
         else
-            levels.push_back(std::make_shared<SongDataModel>(r.characterLeft, Character_Type::Pellam, r.level, r.name,
-                                                             AUTHOR, true, SONG_BUNDLE_FILE, editorUrl, asset, eventId,
-                                                             1.0f, 0.0f, 0.0f, std::move(modes), TRAILER_FILE));
+            levels.push_back(std::make_shared<SongDataModel>(
+                r.characterLeft, Character_Type::Pellam, r.level, r.name, AUTHOR, !remote, SONG_BUNDLE_FILE, editorUrl,
+                asset, eventId, 1.0f, 0.0f, 0.0f, std::move(modes), TRAILER_FILE));
     }
     totalLevels = static_cast<int>(levels.size());
     gameManagers.checkVersionCodeAndIncrease();

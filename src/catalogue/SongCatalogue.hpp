@@ -17,6 +17,8 @@ public:
     static constexpr const char* AUTHOR = "Ilvenmoor";
     static constexpr const char* SONG_BUNDLE_FILE = "asset_qx_lumarine_encrypted";
     static constexpr const char* TRAILER_FILE = "lumarine_trailer.mp3";
+    // Setting (and --remote-songs): every row is fetched from the content server.
+    static constexpr const char* REMOTE_SONGS_SETTING = "remoteSongs";
 
     std::vector<std::shared_ptr<SongDataModel>> levels;
     int currentLevel = 0;

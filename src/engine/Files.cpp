@@ -34,6 +34,12 @@ bool Files::exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
+bool Files::remove(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !fs::exists(path, ec);
+}
+
 std::optional<Bytes> Files::readAll(const std::string& path) {
     // Sized up front and read in one call: bundles are tens of megabytes.
     std::ifstream in(path, std::ios::binary | std::ios::ate);

@@ -17,6 +17,8 @@ public:
     static void setPersistentDataPath(const std::string& dir); // creates it if needed
 
     [[nodiscard]] static bool exists(const std::string& path);
+    // Deletes a file; true when it is gone (also when it was never there).
+    static bool remove(const std::string& path);
     [[nodiscard]] static std::optional<Bytes> readAll(const std::string& path);
     [[nodiscard]] static std::optional<std::string> readText(const std::string& path);
     // Writes to a temporary name beside the target and renames it into place, so a crash never

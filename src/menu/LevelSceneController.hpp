@@ -5,7 +5,10 @@
 // screen and tearing it down again, the menu's sounds, interstitials between songs, the rewarded
 // videos and what they pay, and quitting on the back key. Definitions by duty: MenuScene.cpp
 // (scene start, screens, header, sounds, back key), SongLaunching.cpp (modes, download, play
-// screen, loading screen, next song) and RewardedVideos.cpp (the video flows and payouts).
+// screen, loading screen, next song), RewardedVideos.cpp (the video flows and payouts),
+// Unlocking.cpp (the difficulty dialog, song and mode unlocks, the currency dialog) and
+// Trailers.cpp (the song list's trailer previews).
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,15 +17,19 @@
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongCatalogue.hpp"
 #include "engine/Component.hpp"
+#include "engine/Math.hpp"
 #include "engine/Object.hpp"
 #include "menu/RewardType.hpp"
 #include "screens/MenuTarget.hpp"
 
 namespace engine {
+class AudioClip;
 class AudioSource;
 class Text;
 class UIImage;
 } // namespace engine
+
+struct ModeInfo;
 
 class AdsHelper;
 class DownloadHelper;
@@ -91,6 +98,31 @@ public:
     RewardType rewardType = RewardType::MUSIC_NOTE;
     bool isGetRewarded = false;
 
+    // --- the difficulty dialog and unlocking ---
+    static constexpr int NUMBER_COIN_UNLOCK = 1000; // the standard song price (rows carry their own)
+    // One difficulty's row in the dialog: its stars, its launch control, and its unlock button with
+    // the price row (currency icon and amount) or the video icon in it.
+    struct ModeRow {
+        std::array<engine::UIImage*, 3> stars{};
+        engine::Object* launch = nullptr;
+        engine::Object* btnUnlock = nullptr;
+        engine::Object* rootBtnUnlock = nullptr;
+        engine::Object* icVideoAds = nullptr;
+        engine::Text* tConditionUnlock = nullptr;
+        engine::UIImage* iconUnlock = nullptr;
+    };
+    engine::Object* dialogCoin = nullptr;
+    engine::Object* dialogDifficulty = nullptr;
+    engine::Text* difficultyTitle = nullptr;
+    std::array<ModeRow, 3> modeRows{}; // normal, hard, expert (starNormal/btnUnlock1/... of each)
+    engine::Color iconStarLight, iconStarGrey, iconDiamond, iconNote;
+    engine::Object* btnUnlock = nullptr; // the pending mode-unlock button
+    std::shared_ptr<ModeInfo> mode;      // the pending mode
+    GameMode pendingMode = GameMode::NORMAL;
+
+    // Rebinds every visible cell of the song list (the list's own operation, wired by the scene).
+    std::function<void()> onRebindVisibleCells;
+
     // Told when a play screen is made (its root object), so a launcher can attach to it.
     std::function<void(engine::Object&)> onPlayScreenCreated;
 
@@ -144,6 +176,7 @@ public:
     void setActiveLevelScreen();
     void removeGameObj();
     void playNextSong() override;
+    bool songCouldNotLoad() override;
     // The live play screen's controller, or nullptr.
     GameController* playScreen() const;
     // The percentage shown for a download progress of 0..1: the nearest whole number, an exact
@@ -168,7 +201,32 @@ public:
     // The song-unlock payout (the difficulty dialog and the song list's unlocking build on it).
     void doUnlockSong();
 
+    // --- trailers (Trailers.cpp) ---
+    void pauseTrailerMusic();
+    void pauseOldTrailer();
+    void rebindVisibleCells();
+    // Loads the downloaded trailer and plays it, then `onLoaded`; a file that cannot be played
+    // calls `onFailed` instead, with one log line.
+    void playLocalAudio(const std::string& pathTrailer, Callback onLoaded, Callback onFailed = nullptr);
+
+    // --- the difficulty dialog and unlocking (Unlocking.cpp) ---
+    void showDialogDifficulty(std::shared_ptr<SongDataModel> dataModel);
+    void renderStarDialogDifficulty();
+    void renderButtonUnlock(const ModeInfo& modeInfo, ModeRow& row);
+    void doUnlockNormal(std::shared_ptr<SongDataModel> s);
+    void doUnlockHard();
+    void doUnlockExpert();
+    void doUnlockIfEnoughCoin(int numberCoinNeededToBeUnlock, std::shared_ptr<SongDataModel> si, Callback callback);
+    void watchVideoToUnlockSongRowLayout(std::shared_ptr<SongDataModel> data, Callback callback);
+    void closeDialogDifficulty();
+    void openDialogCoin();
+    void closeDialogCoin();
+    // The launch control of a mode in the dialog.
+    void launchFromDialog(GameMode m);
+
 private:
+    void doUnlockMode(GameMode m);
+    engine::Routine loadAndPlayTrailer(std::string pathTrailer, Callback onLoaded, Callback onFailed);
     engine::Routine showCircleErrorIfCannotShowAds();
     engine::Routine ieRewardResumeGame();
     engine::Routine iecloseCountdownWithoutResume();
@@ -177,5 +235,7 @@ private:
     void launchSelected(GameMode mode);
     void playSound(engine::AudioSource* source);
 
-    bool noVideoShown_ = false; // the video dialog shows its "no video" message
+    bool noVideoShown_ = false;          // the video dialog shows its "no video" message
+    bool pendingModeVideo_ = false;      // the song-unlock video was asked for the pending mode
+    std::vector<std::string> refetched_; // songs (event ids) whose damaged bundle was fetched again
 };

@@ -40,7 +40,7 @@ void LevelSceneController::update() {
         scene().input().requestQuit();
     // The menu's music loops while the level screen is up and rests while a song plays.
     if (audioBg && audioBg->clip()) {
-        const bool wanted = isLevelScreenShown() && !gameplayObj;
+        const bool wanted = isLevelScreenShown() && !gameplayObj && indexPLayingTrailer == -1;
         if (wanted && !audioBg->isPlaying()) audioBg->play();
         if (!wanted && audioBg->isPlaying()) audioBg->pause();
     }

@@ -109,7 +109,13 @@ void LevelSceneController::onVideoAdRewarded() {
         cPlayCoinSound();
         break;
     case RewardType::UNLOCK_SONG:
+        if (btnUnlock) btnUnlock->setActive(false);
+        // A mode unlocked by its video keeps its own flag too, or the dialog would offer the
+        // same unlock again.
+        if (pendingModeVideo_ && mode) mode->isUnlock = true;
+        pendingModeVideo_ = false;
         doUnlockSong();
+        if (dialogDifficulty && dialogDifficulty->activeSelf()) renderStarDialogDifficulty();
         break;
     case RewardType::DOUBLE_REWARD:
         gameManagers.setTotalMusicNote(scoreReward);

@@ -1,10 +1,12 @@
 // Launching a song: the difficulty it is played in, its download (the loading screen for a song
 // that is not built in), the play screen made for it and torn down after, and the next song.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "catalogue/SongDataModel.hpp"
 #include "content/DownloadHelper.hpp"
+#include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "engine/Object.hpp"
 #include "engine/Scene.hpp"
@@ -34,13 +36,20 @@ void LevelSceneController::launchSelected(GameMode mode) {
 
 void LevelSceneController::modeNormal(std::shared_ptr<SongDataModel> s) {
     reloadAds();
+    if (dialogDifficulty) dialogDifficulty->setActive(false);
     selectedSong = std::move(s);
     launchSelected(GameMode::NORMAL);
 }
 
-void LevelSceneController::modeHard() { launchSelected(GameMode::HARD); }
+void LevelSceneController::modeHard() {
+    if (dialogDifficulty) dialogDifficulty->setActive(false);
+    launchSelected(GameMode::HARD);
+}
 
-void LevelSceneController::modeExpert() { launchSelected(GameMode::EXPERT); }
+void LevelSceneController::modeExpert() {
+    if (dialogDifficulty) dialogDifficulty->setActive(false);
+    launchSelected(GameMode::EXPERT);
+}
 
 void LevelSceneController::OpenGameplayScreen() {
     playSoundConfirm();
@@ -165,6 +174,20 @@ void LevelSceneController::removeGameObj() {
             if (!child->isDestroyed()) scene().destroy(*child);
         gamePlayScreen->setActive(false);
     }
+}
+
+bool LevelSceneController::songCouldNotLoad() {
+    // A downloaded bundle that does not decipher or open would otherwise be used for ever (a file
+    // that is there counts as downloaded): it is deleted and fetched again, once per song.
+    if (!selectedSong || selectedSong->isLocal || selectedSong->localPath.empty()) return false;
+    if (std::find(refetched_.begin(), refetched_.end(), selectedSong->eventID) != refetched_.end()) return false;
+    refetched_.push_back(selectedSong->eventID);
+    engine::Log::warn("the downloaded song " + selectedSong->name + " is damaged; fetching it again");
+    engine::Files::remove(selectedSong->localPath);
+    selectedSong->localPath.clear();
+    setActiveLevelScreen();
+    showLoadingScreen([this] { download(selectedSong); });
+    return true;
 }
 
 void LevelSceneController::playNextSong() {

@@ -19,4 +19,7 @@ public:
     // Leaving the run: on to the next catalogue song, or back to the song list.
     virtual void playNextSong() = 0;
     virtual void OpenLevelScreen() = 0;
+    // The song handed to the play screen could not be loaded. True when the menu takes it over
+    // (a downloaded bundle that turned out damaged is fetched again); false: the screen says so.
+    virtual bool songCouldNotLoad() = 0;
 };

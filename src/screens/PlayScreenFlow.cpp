@@ -143,6 +143,7 @@ void GameController::tryAgain() {
 }
 
 void GameController::showLoadFailed(const std::string& message) {
+    if (levelManagers && levelManagers->songCouldNotLoad()) return;
     engine::Log::error(message);
     if (decorWaitScreen) decorWaitScreen->setActive(false);
     if (loadFailedText) loadFailedText->text = message;

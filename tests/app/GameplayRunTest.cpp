@@ -1,10 +1,12 @@
 // End to end: the real binary plays a generated song headless, and its JSON report says how.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,13 +21,14 @@ struct RunResult {
     std::string out;
 };
 
-RunResult runTamberlit(const std::string& args) {
+RunResult runTamberlit(const std::string& args, const std::string& environment = "") {
     static int serial = 0;
     const fs::path data =
         fs::temp_directory_path() / ("tamberlit-run-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     fs::remove_all(data);
-    const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() + " --resources " +
-                            TAMBERLIT_BINARY_DIR "/resources " + args + " 2>/dev/null";
+    const std::string cmd = "env " + environment + " " + std::string(TAMBERLIT_EXE) + " --headless --data-dir " +
+                            data.string() + " --resources " + TAMBERLIT_BINARY_DIR "/resources " + args +
+                            " 2>/dev/null";
     RunResult r;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     if (!pipe) return r;
@@ -126,6 +129,46 @@ TEST_F(GameplayRun, ASongThatCannotBeLoadedEndsTheRunAtOnceSayingSo) {
     const auto report = nlohmann::json::parse(out.substr(at, out.find('\n', at) - at), nullptr, false);
     ASSERT_FALSE(report.is_discarded()) << out;
     EXPECT_LT(report["seconds"].get<double>(), 2.0) << "it stops at once, not after 600 s";
+}
+
+} // namespace
+
+namespace {
+
+// The real binary with --remote-songs against the content tree the build makes, served by our own
+// content tool and by a plain static file server: the song comes down, is deciphered and played.
+TEST_F(GameplayRun, RemoteSongsPlayFromOurServerAndFromAPlainStaticOne) {
+    const fs::path content = fs::path(TAMBERLIT_BINARY_DIR) / "content";
+    if (!fs::exists(content / "asset_bundle")) GTEST_SKIP() << "build the tamberlit_resources target first";
+    struct Server {
+        const char* name;
+        std::string command; // {port} is replaced
+    };
+    const std::vector<Server> servers = {
+        {"tamberlit-content serve",
+         std::string(TAMBERLIT_BINARY_DIR) + "/tools/tamberlit-content serve " + content.string() + " --port {port}"},
+        {"python3 -m http.server", "python3 -m http.server {port} --bind 127.0.0.1 --directory " + content.string()},
+    };
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        const Server& server = servers[i];
+        SCOPED_TRACE(server.name);
+        const int port = 20000 + static_cast<int>((::getpid() * 2 + i) % 20000);
+        std::string cmd = server.command;
+        cmd.replace(cmd.find("{port}"), 6, std::to_string(port));
+        const std::string pidFile = (fs::temp_directory_path() / ("tamberlit-srv-" + std::to_string(port))).string();
+        ASSERT_EQ(std::system(("(" + cmd + " >/dev/null 2>&1 & echo $! > " + pidFile + ")").c_str()), 0);
+        // Until it answers.
+        const std::string wait = "bash -c 'for i in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) +
+                                 ") 2>/dev/null && break; sleep 0.1; done'";
+        EXPECT_EQ(std::system(wait.c_str()), 0);
+        const RunResult r = runTamberlit("--remote-songs --song 5 --autoplay --report json",
+                                         "TAMBERLIT_CONTENTBASEURL=http://127.0.0.1:" + std::to_string(port) + "/");
+        EXPECT_EQ(std::system(("kill $(cat " + pidFile + ") 2>/dev/null; rm -f " + pidFile).c_str()), 0);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["state"], "LEVELCOMPLETED");
+        EXPECT_EQ(j["score"].get<int>(), 350 * j["playerNotes"].get<int>());
+    }
 }
 
 } // namespace

@@ -88,8 +88,7 @@ public:
         menu->onPlayScreenCreated = [this](engine::Object& screen) {
             gc = screen.get<GameController>();
             c = gc ? gc->inGameController : nullptr;
-            bot->controller = c;
-            bot->screen = gc;
+            bot->menu = menu;
         };
         frame();
     }
