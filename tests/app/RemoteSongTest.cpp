@@ -31,11 +31,11 @@ class ContentServer {
 public:
     explicit ContentServer(int port = 0) {
         server_.Get(R"(/(asset_bundle/korvane/(music|trailer)/[^/]+))", [this](const httplib::Request& req,
-                                                                            httplib::Response& res) {
+                                                                               httplib::Response& res) {
             if (req.matches[2].str() == "music") ++bundleRequests;
             std::ifstream in(CONTENT / req.matches[1].str(), std::ios::binary);
-            auto body = std::make_shared<std::string>(std::istreambuf_iterator<char>(in),
-                                                      std::istreambuf_iterator<char>());
+            auto body =
+                std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             if (body->empty()) {
                 res.status = 404;
                 return;
@@ -129,14 +129,16 @@ TEST_F(RemoteSong, AServerGoneMidTransferShowsTheRetryAndARetryAfterItIsBackPlay
     Session s({{"remoteSongs", "1"}, {"contentBaseUrl", base.c_str()}, {"adsLoadDelaySeconds", "1000"}});
     std::shared_ptr<SongDataModel> row = s.menu->getLevelData(2);
     s.menu->modeNormal(row);
-    ASSERT_TRUE(runReal(s, [&] { return s.menu->retryDownloadBtn->activeInHierarchy(); }, 3000));
+    ASSERT_TRUE(runReal(
+        s, [&] { return s.menu->retryDownloadBtn->activeInHierarchy(); }, 3000));
     EXPECT_EQ(s.menu->loadingStatusText->text, "Download failed. Please check your internet connection.");
     EXPECT_EQ(s.gc, nullptr);
     server.reset();
     ContentServer back(port);
     ASSERT_EQ(back.port(), port);
     s.tap(*s.menu->retryDownloadBtn);
-    ASSERT_TRUE(runReal(s, [&] { return s.gc != nullptr; }, 3000));
+    ASSERT_TRUE(runReal(
+        s, [&] { return s.gc != nullptr; }, 3000));
     s.frame();
     EXPECT_FALSE(s.menu->loadingScreen->activeInHierarchy());
     s.startRun();
@@ -154,7 +156,8 @@ TEST_F(RemoteSong, ABundleDamagedOnDiskIsFetchedAgainOnce) {
     ASSERT_TRUE(engine::Files::writeAllAtomic(stored, std::string(4096, 'x').data(), 4096));
     s.menu->modeNormal(row);
     EXPECT_EQ(server.bundleRequests.load(), 0) << "a file that is there counts as downloaded";
-    ASSERT_TRUE(runReal(s, [&] { return s.gc && s.c->isSongReady(); }, 3000));
+    ASSERT_TRUE(runReal(
+        s, [&] { return s.gc && s.c->isSongReady(); }, 3000));
     EXPECT_EQ(server.bundleRequests.load(), 1) << "fetched again once";
     EXPECT_FALSE(s.gc->loadFailedPanel->activeInHierarchy());
     EXPECT_GT(s.c->musicGameController->playerNoteCount(), 0);
