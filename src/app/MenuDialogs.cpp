@@ -49,7 +49,8 @@ void buildDifficultyDialog(Object& root, LevelSceneController& menu) {
 
     Object& canvas = modalCanvas(root, "DifficultyDialog", 15);
     Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {940.0f, 1180.0f});
-    menu.difficultyTitle = &ui::label(p, "Title", "", 72.0f, Color::rgb(palette::WHITE), {0.0f, 470.0f}, {860.0f, 110.0f});
+    menu.difficultyTitle =
+        &ui::label(p, "Title", "", 72.0f, Color::rgb(palette::WHITE), {0.0f, 470.0f}, {860.0f, 110.0f});
     menu.difficultyTitle->bold = true;
     ui::label(p, "Subtitle", "Choose a difficulty", 40.0f, Color::rgb(palette::LILAC), {0.0f, 385.0f}, {860.0f, 60.0f});
     for (int m = 0; m < 3; ++m) {
@@ -59,8 +60,8 @@ void buildDifficultyDialog(Object& root, LevelSceneController& menu) {
         Object& line = ui::element(p, look.name, {0.0f, y}, {860.0f, 200.0f});
         auto& band = line.add<engine::UIImage>(Color::rgb(look.colour, 0.12f), ShapeKind::RoundedRect);
         band.shape.cornerRadius = 36.0f;
-        engine::Text& label = ui::label(line, "Label", look.label, 46.0f, Color::rgb(look.colour), {-260.0f, 45.0f},
-                                        {300.0f, 70.0f});
+        engine::Text& label =
+            ui::label(line, "Label", look.label, 46.0f, Color::rgb(look.colour), {-260.0f, 45.0f}, {300.0f, 70.0f});
         label.bold = true;
         for (int s = 0; s < 3; ++s)
             row.stars[static_cast<std::size_t>(s)] =
@@ -86,16 +87,17 @@ void buildDifficultyDialog(Object& root, LevelSceneController& menu) {
             &ui::label(price, "Amount", "0", 48.0f, Color::rgb(palette::NIGHT), {40.0f, 0.0f}, {180.0f, 80.0f});
         row.tConditionUnlock->bold = true;
         Object& video = ui::stretched(unlock, "Video");
-        ui::label(video, "Label", "\u25B6 VIDEO", 44.0f, Color::rgb(palette::NIGHT), {0.0f, 0.0f}, {280.0f, 80.0f}).bold =
-            true;
+        ui::label(video, "Label", "\u25B6 VIDEO", 44.0f, Color::rgb(palette::NIGHT), {0.0f, 0.0f}, {280.0f, 80.0f})
+            .bold = true;
         video.setActive(false);
         unlock.setActive(false);
         row.btnUnlock = &unlock;
         row.rootBtnUnlock = &price;
         row.icVideoAds = &video;
     }
-    ui::button(p, "Close", "CLOSE", {0.0f, -500.0f}, {360.0f, 96.0f}, Color::rgb(palette::NIGHT),
-               [&menu] { menu.closeDialogDifficulty(); }, Color::rgb(palette::LILAC));
+    ui::button(
+        p, "Close", "CLOSE", {0.0f, -500.0f}, {360.0f, 96.0f}, Color::rgb(palette::NIGHT),
+        [&menu] { menu.closeDialogDifficulty(); }, Color::rgb(palette::LILAC));
     canvas.setActive(false);
     menu.dialogDifficulty = &canvas;
 }
@@ -103,16 +105,20 @@ void buildDifficultyDialog(Object& root, LevelSceneController& menu) {
 void buildCurrencyDialog(Object& root, LevelSceneController& menu) {
     Object& canvas = modalCanvas(root, "CurrencyDialog", 18);
     Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {880.0f, 820.0f});
-    ui::label(p, "Title", "NOT ENOUGH", 72.0f, Color::rgb(palette::WHITE), {0.0f, 300.0f}, {800.0f, 110.0f}).bold = true;
+    ui::label(p, "Title", "NOT ENOUGH", 72.0f, Color::rgb(palette::WHITE), {0.0f, 300.0f}, {800.0f, 110.0f}).bold =
+        true;
     engine::Text& text = ui::label(p, "Message", "Earn more by playing songs, or watch a video:", 40.0f,
                                    Color::rgb(palette::LILAC), {0.0f, 190.0f}, {760.0f, 110.0f});
     text.wrap = true;
-    ui::button(p, "Notes", "\u25B6  +500 \u266A", {0.0f, 40.0f}, {560.0f, 120.0f}, Color::rgb(palette::GOLD),
-               [&menu] { menu.requestMusicNoteByViewingVideoAds(); }, Color::rgb(palette::NIGHT));
-    ui::button(p, "Diamonds", "\u25B6  +15 \u25C6", {0.0f, -120.0f}, {560.0f, 120.0f}, Color::rgb(palette::AQUA),
-               [&menu] { menu.requestDiamondByViewingVideoAds(); }, Color::rgb(palette::NIGHT));
-    ui::button(p, "Close", "CLOSE", {0.0f, -300.0f}, {360.0f, 96.0f}, Color::rgb(palette::NIGHT),
-               [&menu] { menu.closeDialogCoin(); }, Color::rgb(palette::LILAC));
+    ui::button(
+        p, "Notes", "\u25B6  +500 \u266A", {0.0f, 40.0f}, {560.0f, 120.0f}, Color::rgb(palette::GOLD),
+        [&menu] { menu.requestMusicNoteByViewingVideoAds(); }, Color::rgb(palette::NIGHT));
+    ui::button(
+        p, "Diamonds", "\u25B6  +15 \u25C6", {0.0f, -120.0f}, {560.0f, 120.0f}, Color::rgb(palette::AQUA),
+        [&menu] { menu.requestDiamondByViewingVideoAds(); }, Color::rgb(palette::NIGHT));
+    ui::button(
+        p, "Close", "CLOSE", {0.0f, -300.0f}, {360.0f, 96.0f}, Color::rgb(palette::NIGHT),
+        [&menu] { menu.closeDialogCoin(); }, Color::rgb(palette::LILAC));
     canvas.setActive(false);
     menu.dialogCoin = &canvas;
 }

@@ -13,9 +13,12 @@ namespace {
 
 std::shared_ptr<ModeInfo> modeOf(const SongDataModel& song, GameMode m) {
     switch (m) {
-    case GameMode::HARD: return song.threeModeInfo.hard;
-    case GameMode::EXPERT: return song.threeModeInfo.expert;
-    case GameMode::NORMAL: break;
+    case GameMode::HARD:
+        return song.threeModeInfo.hard;
+    case GameMode::EXPERT:
+        return song.threeModeInfo.expert;
+    case GameMode::NORMAL:
+        break;
     }
     return song.threeModeInfo.normal;
 }
@@ -101,7 +104,8 @@ void LevelSceneController::doUnlockMode(GameMode m) {
         totalNotes -= mode->conditionUnlock;
         gameManagers.setTotalMusicNote(-mode->conditionUnlock);
         break;
-    case LockMode::FREE: return;
+    case LockMode::FREE:
+        return;
     }
     updateTextTotalDiamondAndNote();
     if (btnUnlock) btnUnlock->setActive(false);
@@ -113,7 +117,7 @@ void LevelSceneController::doUnlockMode(GameMode m) {
 }
 
 void LevelSceneController::doUnlockIfEnoughCoin(int numberCoinNeededToBeUnlock, std::shared_ptr<SongDataModel> si,
-                                                 Callback callback) {
+                                                Callback callback) {
     selectedSong = std::move(si);
     if (!selectedSong) return;
     if (totalNotes < numberCoinNeededToBeUnlock) {
@@ -157,8 +161,14 @@ void LevelSceneController::launchFromDialog(GameMode m) {
     if (!info || !info->isPlayable()) return; // its unlock button stands in its place
     if (dialogDifficulty) dialogDifficulty->setActive(false);
     switch (m) {
-    case GameMode::NORMAL: modeNormal(selectedSong); break;
-    case GameMode::HARD: modeHard(); break;
-    case GameMode::EXPERT: modeExpert(); break;
+    case GameMode::NORMAL:
+        modeNormal(selectedSong);
+        break;
+    case GameMode::HARD:
+        modeHard();
+        break;
+    case GameMode::EXPERT:
+        modeExpert();
+        break;
     }
 }
