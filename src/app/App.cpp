@@ -104,6 +104,12 @@ int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongReque
     constexpr double HEADLESS_GIVE_UP_SECONDS = 600.0;
     bool gaveUp = false;
     const std::int64_t frames = engine.run([&] {
+        // A play screen left for the song list is gone after this frame: the bot lets go of it
+        // until the next one is made (onPlayScreenCreated).
+        if (bot && !menu.playScreen()) {
+            bot->controller = nullptr;
+            bot->screen = nullptr;
+        }
         if (headless && !loadError.empty()) return true;
         if (headless && endedAt < 0 && scene.time().time > HEADLESS_GIVE_UP_SECONDS) {
             gaveUp = true;
