@@ -21,6 +21,7 @@
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/UIImage.hpp"
 #include "menu/LevelSceneController.hpp"
+#include "services/GoogleAnalyticsHelper.hpp"
 
 namespace app {
 
@@ -171,6 +172,7 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     Object& root = scene.createObject("LevelScene");
     auto& menu = root.add<LevelSceneController>();
     root.add<DownloadHelper>();
+    root.add<GoogleAnalyticsHelper>();
     out.controller = &menu;
 
     Object& levelScreen = root.createChild("LevelScreen");

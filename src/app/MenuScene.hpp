@@ -1,6 +1,6 @@
 #pragma once
 // The game's one scene: the menu controller and its screens. Layout:
-//   LevelScene [LevelSceneController, DownloadHelper]
+//   LevelScene [LevelSceneController, DownloadHelper, GoogleAnalyticsHelper]
 //     LevelScreen     the title art (TitleCard.hpp) with, on its canvas, the header (music-note
 //                     and diamond totals, settings and close icons), the song list (today's song
 //                     picker) and the settings screen in the list's place; SongPicker holds

@@ -150,6 +150,11 @@ public:
     // half to the even neighbour.
     static int percentOf(float progress);
 
+    // --- settings, rating and analytics (SettingsAndRating.cpp) ---
+    // The classes are declared here, by their first use, to keep these members in one block.
+    class GoogleAnalyticsHelper* analyticHelper = nullptr; // on this object
+    // --- end of settings, rating and analytics ---
+
     // --- rewarded videos (RewardedVideos.cpp) ---
     void requestMusicNoteByViewingVideoAds();
     void requestDiamondByViewingVideoAds();

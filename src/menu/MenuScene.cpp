@@ -12,6 +12,7 @@
 #include "engine/render/Text.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "services/AdsHelper.hpp"
+#include "services/GoogleAnalyticsHelper.hpp"
 #include "services/Vibration.hpp"
 
 LevelSceneController::LevelSceneController() = default;
@@ -19,6 +20,11 @@ LevelSceneController::~LevelSceneController() = default;
 
 void LevelSceneController::start() {
     downloadHelper = object().get<DownloadHelper>();
+    analyticHelper = object().get<GoogleAnalyticsHelper>();
+    if (analyticHelper) {
+        analyticHelper->startSession();
+        analyticHelper->logLevelScreen();
+    }
     adsHelper = std::make_unique<AdsHelper>(object());
     adsHelper->setupRewardVideoAds([this](RewardedVideoAd&, const AdEventArgs&) { onVideoAdsLoaded(); },
                                    [this](RewardedVideoAd&, const AdEventArgs&) { onVideoAdsClosed(); },

@@ -13,6 +13,7 @@
 #include "engine/ui/UIImage.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "screens/GameController.hpp"
+#include "services/GoogleAnalyticsHelper.hpp"
 
 void LevelSceneController::launchSelected(GameMode mode) {
     if (!selectedSong) return;
@@ -43,6 +44,7 @@ void LevelSceneController::modeHard() { launchSelected(GameMode::HARD); }
 void LevelSceneController::modeExpert() { launchSelected(GameMode::EXPERT); }
 
 void LevelSceneController::OpenGameplayScreen() {
+    if (analyticHelper && selectedSong) analyticHelper->logGameplayScreen(selectedSong->level);
     playSoundConfirm();
     download(selectedSong);
 }
@@ -150,6 +152,7 @@ void LevelSceneController::backToPreviousScreen() {
 void LevelSceneController::OpenLevelScreen() {
     playClickSound();
     setActiveLevelScreen();
+    if (analyticHelper) analyticHelper->logLevelScreen();
 }
 
 void LevelSceneController::setActiveLevelScreen() {
