@@ -153,6 +153,7 @@ void LevelSceneController::OpenLevelScreen() {
     playClickSound();
     setActiveLevelScreen();
     if (analyticHelper) analyticHelper->logLevelScreen();
+    checkAndShowDialogRating();
 }
 
 void LevelSceneController::setActiveLevelScreen() {
