@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/Changelog.hpp"
 #include "app/GameplayScreen.hpp"
 #include "app/SongPicker.hpp"
 #include "app/TitleCard.hpp"
@@ -235,12 +236,21 @@ void buildRatingDialog(Object& root, LevelSceneController& menu) {
     menu.dialogRating = &dialog;
 }
 
+// The change list shipped with the resources, as wrapped text.
 void buildChangelog(Object& root, LevelSceneController& menu) {
     Object& canvas = modalCanvas(root, "Changelog", 20);
+    Object& dim = ui::stretched(canvas, "Dim");
+    dim.add<engine::UIImage>(Color::rgb(0x000000, 0.6f));
+    ui::blockTaps(dim);
     Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {900.0f, 1200.0f});
     ui::blockTaps(p);
     ui::label(p, "Title", "WHAT'S NEW", 64.0f, Color::rgb(palette::WHITE), {0.0f, 520.0f}, {800.0f, 100.0f}).bold =
         true;
+    engine::Text& text =
+        ui::label(p, "Text", loadChangelog(), 36.0f, Color::rgb(palette::LILAC), {0.0f, 0.0f}, {800.0f, 900.0f});
+    text.wrap = true;
+    text.alignment = engine::TextAlign::Left;
+    text.verticalAlignment = engine::TextVerticalAlign::Top;
     ui::button(p, "Close", "CLOSE", {0.0f, -520.0f}, {360.0f, 96.0f}, Color::rgb(palette::VIOLET),
                [&menu] { menu.hideChangelogDlg(); });
     canvas.setActive(false);

@@ -8,7 +8,7 @@
 //     GamePlayScreen  holds the play screen (GameplayScreen.hpp) while a song is played
 //     LoadingScreen   download progress, the failure text, retry and back (canvas order 10)
 //     VideoDialog     waiting for a rewarded video: spinner, "no video" message, close (order 20)
-//     Changelog       the changelog dialog (order 20)
+//     Changelog       the change list shipped as CHANGELOG.md, "What's new" (order 20)
 //     RatingDialog    the rating prompt [DialogRatingController]: question and stars, the
 //                     thank-you, close (order 20)
 //     Sounds          click, menu music, coin drop, trailer player, launch confirmation
