@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/Changelog.hpp"
 #include "app/GameplayScreen.hpp"
 #include "app/MenuDialogs.hpp"
 #include "app/SongPicker.hpp"
@@ -21,7 +22,9 @@
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/UIImage.hpp"
+#include "menu/DialogRatingController.hpp"
 #include "menu/LevelSceneController.hpp"
+#include "services/GoogleAnalyticsHelper.hpp"
 
 namespace app {
 
@@ -75,12 +78,48 @@ void buildHeader(Object& canvas, LevelSceneController& menu) {
     menu.iconCloseSetting = &close;
 }
 
-void buildSettingsPlaceholder(Object& canvas, LevelSceneController& menu) {
-    Object& p = ui::panel(canvas, "Settings", {0.0f, 60.0f}, {900.0f, 700.0f});
-    ui::label(p, "Title", "SETTINGS", 80.0f, Color::rgb(palette::WHITE), {0.0f, 230.0f}, {800.0f, 120.0f}).bold = true;
-    ui::label(p, "Soon", "More settings are on their way.", 44.0f, Color::rgb(palette::LILAC), {0.0f, 40.0f},
-              {800.0f, 80.0f});
+constexpr unsigned SWITCH_ON = 0x4fd67a;  // the vibration switch while on, and chosen stars
+constexpr unsigned SWITCH_OFF = 0x4a4466; // the switch while off
+
+// One picture of the vibration switch: a pill with its knob at `knobX` and a caption on the
+// other side. Both pictures lie on the switch's button; the controller shows one of them.
+engine::UIImage& switchPicture(Object& toggle, const std::string& name, unsigned colour, float knobX,
+                               const char* caption) {
+    Object& o = ui::stretched(toggle, name);
+    auto& pill = o.add<engine::UIImage>(Color::rgb(colour), ShapeKind::RoundedRect);
+    pill.shape.cornerRadius = 50.0f;
+    ui::image(o, "Knob", ShapeKind::Circle, {knobX, 0.0f}, {80.0f, 80.0f}, Color::rgb(palette::WHITE));
+    ui::label(o, "Caption", caption, 34.0f, Color::rgb(palette::WHITE), {-knobX, 0.0f}, {100.0f, 80.0f}).bold = true;
+    return pill;
+}
+
+// The settings screen, in the song list's place: the vibration switch, feedback, rating and the
+// change list.
+void buildSettingsScreen(Object& canvas, LevelSceneController& menu) {
+    // Below the title art's subtitle, above the receptors' rings.
+    Object& p = ui::panel(canvas, "Settings", {0.0f, -120.0f}, {900.0f, 880.0f});
     ui::blockTaps(p);
+    ui::label(p, "Title", "SETTINGS", 76.0f, Color::rgb(palette::WHITE), {0.0f, 340.0f}, {800.0f, 110.0f}).bold = true;
+
+    Object& row = ui::element(p, "Vibration", {0.0f, 180.0f}, {760.0f, 120.0f});
+    engine::Text& name =
+        ui::label(row, "Label", "Vibration", 54.0f, Color::rgb(palette::WHITE), {-130.0f, 0.0f}, {500.0f, 100.0f});
+    name.alignment = engine::TextAlign::Left;
+    Object& toggle = ui::element(row, "Toggle", {280.0f, 0.0f}, {200.0f, 100.0f});
+    toggle.add<engine::Button>([&menu] { menu.toggleOnOffVibrate(); });
+    menu.vibrateToggleOn = &switchPicture(toggle, "On", SWITCH_ON, 50.0f, "ON");
+    menu.vibrateToggleOff = &switchPicture(toggle, "Off", SWITCH_OFF, -50.0f, "OFF");
+    menu.vibrateToggleOn->object().setActive(false);
+    ui::image(p, "Rule", ShapeKind::Rectangle, {0.0f, 90.0f}, {760.0f, 3.0f}, Color::rgb(palette::WHITE, 0.12f));
+
+    const Vec2 size{640.0f, 120.0f};
+    const Color fill = Color::rgb(palette::VIOLET);
+    ui::button(p, "Feedback", "Feedback", {0.0f, -25.0f}, size, fill, [&menu] { menu.feedback(); });
+    ui::button(p, "RateUs", "Rate us", {0.0f, -175.0f}, size, fill, [&menu] { menu.rateUs(); });
+    ui::button(p, "WhatsNew", "What's new", {0.0f, -325.0f}, size, fill, [&menu] {
+        menu.playClickSound();
+        menu.showChangelogDlg();
+    });
     p.setActive(false);
     menu.settingScreen = &p;
 }
@@ -153,12 +192,66 @@ void buildVideoDialog(Object& root, LevelSceneController& menu) {
     menu.dialogLoading = &canvas;
 }
 
+// The rating prompt on its own canvas: the question with five stars, the thank-you, a close control.
+void buildRatingDialog(Object& root, LevelSceneController& menu) {
+    Object& canvas = modalCanvas(root, "RatingDialog", 20);
+    auto& dialog = canvas.add<DialogRatingController>();
+    Object& dim = ui::stretched(canvas, "Dim");
+    dim.add<engine::UIImage>(Color::rgb(0x000000, 0.6f));
+    ui::blockTaps(dim);
+    Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {860.0f, 760.0f});
+    ui::blockTaps(p);
+
+    Object& rating = ui::stretched(p, "Rating");
+    ui::label(rating, "Title", "Enjoying Tamberlit?", 62.0f, Color::rgb(palette::WHITE), {0.0f, 170.0f},
+              {760.0f, 100.0f})
+        .bold = true;
+    ui::label(rating, "Question", "Tap a star to rate the game.", 44.0f, Color::rgb(palette::LILAC), {0.0f, 65.0f},
+              {760.0f, 80.0f});
+    dialog.starEmpty = {ShapeKind::Star, Color::rgb(palette::WHITE, 0.22f)};
+    dialog.starGreen = {ShapeKind::Star, Color::rgb(SWITCH_ON)};
+    void (DialogRatingController::*const rates[DialogRatingController::STAR_COUNT])() = {
+        &DialogRatingController::rate1, &DialogRatingController::rate2, &DialogRatingController::rate3,
+        &DialogRatingController::rate4, &DialogRatingController::rate5};
+    for (int i = 0; i < DialogRatingController::STAR_COUNT; ++i) {
+        Object& star = ui::element(rating, "Star" + std::to_string(i + 1),
+                                   {-300.0f + 150.0f * static_cast<float>(i), -120.0f}, {130.0f, 130.0f});
+        dialog.stars[static_cast<std::size_t>(i)] = &star.add<engine::UIImage>(dialog.starEmpty.color, ShapeKind::Star);
+        star.add<engine::Button>([&dialog, rate = rates[i]] { (dialog.*rate)(); });
+    }
+    dialog.content1 = &rating;
+
+    Object& thanks = ui::stretched(p, "ThankYou");
+    ui::image(thanks, "Heart", ShapeKind::Heart, {0.0f, 120.0f}, {170.0f, 150.0f}, Color::rgb(palette::CORAL));
+    ui::label(thanks, "Title", "Thank you!", 64.0f, Color::rgb(palette::WHITE), {0.0f, -30.0f}, {760.0f, 100.0f}).bold =
+        true;
+    engine::Text& note = ui::label(thanks, "Message", "Your rating helps us make Tamberlit better.", 44.0f,
+                                   Color::rgb(palette::LILAC), {0.0f, -160.0f}, {700.0f, 140.0f});
+    note.wrap = true;
+    thanks.setActive(false);
+    dialog.content2 = &thanks;
+
+    ui::button(p, "Close", "\u2715", {370.0f, 320.0f}, {90.0f, 90.0f}, Color::rgb(palette::VIOLET, 0.6f),
+               [&dialog] { dialog.close(); });
+    canvas.setActive(false);
+    menu.dialogRating = &dialog;
+}
+
+// The change list shipped with the resources, as wrapped text.
 void buildChangelog(Object& root, LevelSceneController& menu) {
     Object& canvas = modalCanvas(root, "Changelog", 20);
+    Object& dim = ui::stretched(canvas, "Dim");
+    dim.add<engine::UIImage>(Color::rgb(0x000000, 0.6f));
+    ui::blockTaps(dim);
     Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {900.0f, 1200.0f});
     ui::blockTaps(p);
     ui::label(p, "Title", "WHAT'S NEW", 64.0f, Color::rgb(palette::WHITE), {0.0f, 520.0f}, {800.0f, 100.0f}).bold =
         true;
+    engine::Text& text =
+        ui::label(p, "Text", loadChangelog(), 36.0f, Color::rgb(palette::LILAC), {0.0f, 0.0f}, {800.0f, 900.0f});
+    text.wrap = true;
+    text.alignment = engine::TextAlign::Left;
+    text.verticalAlignment = engine::TextVerticalAlign::Top;
     ui::button(p, "Close", "CLOSE", {0.0f, -520.0f}, {360.0f, 96.0f}, Color::rgb(palette::VIOLET),
                [&menu] { menu.hideChangelogDlg(); });
     canvas.setActive(false);
@@ -172,6 +265,7 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     Object& root = scene.createObject("LevelScene");
     auto& menu = root.add<LevelSceneController>();
     root.add<DownloadHelper>();
+    root.add<GoogleAnalyticsHelper>();
     out.controller = &menu;
 
     Object& levelScreen = root.createChild("LevelScreen");
@@ -180,7 +274,7 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     buildHeader(canvas, menu);
     Object& list = ui::stretched(canvas, "List");
     menu.levelList = &list;
-    buildSettingsPlaceholder(canvas, menu);
+    buildSettingsScreen(canvas, menu);
 
     // Under the level screen: the picker takes keys only while the list is shown.
     Object& pickerObject = levelScreen.createChild("SongPicker");
@@ -214,6 +308,7 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     buildCurrencyDialog(root, menu);
     buildVideoDialog(root, menu);
     buildChangelog(root, menu);
+    buildRatingDialog(root, menu);
 
     Object& sounds = root.createChild("Sounds");
     menu.audioClick = sound(sounds, "Click", "click.mp3");

@@ -1,5 +1,6 @@
 #include "engine/Engine.hpp"
 
+#include "engine/Haptics.hpp"
 #include "engine/Log.hpp"
 #include "engine/Random.hpp"
 #include "engine/audio/AudioDevice.hpp"
@@ -11,10 +12,12 @@ Engine::Engine(const EngineConfig& config, std::unique_ptr<Backend> backend)
     : config_(config), backend_(std::move(backend)), scene_(std::make_unique<Scene>()) {
     Random::seed(config.seed);
     scene_->provideService(std::make_unique<AudioSystem>(*scene_, backend_->openAudioDevice(scene_->time())));
+    Haptics::setCurrent(backend_->haptics());
 }
 
 Engine::~Engine() {
     scene_.reset(); // components may still talk to the back-end while they are destroyed
+    if (Haptics::current() == backend_->haptics()) Haptics::setCurrent(nullptr);
     backend_.reset();
 }
 

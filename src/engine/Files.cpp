@@ -72,4 +72,15 @@ bool Files::writeAllAtomic(const std::string& path, const void* data, std::size_
     return true;
 }
 
+bool Files::appendText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out) out.flush();
+    if (!out) {
+        Log::error("cannot append to " + path);
+        return false;
+    }
+    return true;
+}
+
 } // namespace engine

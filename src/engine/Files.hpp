@@ -27,6 +27,9 @@ public:
     [[nodiscard]] static bool writeAllAtomic(const std::string& path, const Bytes& data) {
         return writeAllAtomic(path, data.data(), data.size());
     }
+    // Adds `text` at the end of the file, creating it if needed, in one write: a log or journal
+    // line never lands half in one run and half in the next. Returns false (and logs) on failure.
+    [[nodiscard]] static bool appendText(const std::string& path, const std::string& text);
 };
 
 } // namespace engine

@@ -183,6 +183,27 @@ public:
     // half to the even neighbour.
     static int percentOf(float progress);
 
+    // --- settings, rating and analytics (SettingsAndRating.cpp) ---
+    // The classes are declared here, by their first use, to keep these members in one block.
+    class DialogRatingController* dialogRating = nullptr;  // the rating prompt, on its own canvas
+    engine::UIImage* vibrateToggleOn = nullptr;            // the switch's picture while vibration is on
+    engine::UIImage* vibrateToggleOff = nullptr;           // ... and while it is off
+    class GoogleAnalyticsHelper* analyticHelper = nullptr; // on this object
+    void initToggleVibrate();
+    void toggleOnOffVibrate();
+    void feedback();
+    void rateUs();
+    void showDialogRating();
+    // On every return to the song list: counts returns, and from the fourth on offers the rating
+    // prompt until the player has chosen a star.
+    void checkAndShowDialogRating();
+    // Returns to the song list counted before the prompt is first offered.
+    static constexpr int RATING_PROMPT_AFTER_RETURNS = 3;
+    // The back key closes the rating prompt or the change list, whichever is up, before it would
+    // quit; true when it closed one.
+    bool closeOpenDialog();
+    // --- end of settings, rating and analytics ---
+
     // --- rewarded videos (RewardedVideos.cpp) ---
     void requestMusicNoteByViewingVideoAds();
     void requestDiamondByViewingVideoAds();

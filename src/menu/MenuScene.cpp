@@ -12,6 +12,7 @@
 #include "engine/render/Text.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "services/AdsHelper.hpp"
+#include "services/GoogleAnalyticsHelper.hpp"
 #include "services/Vibration.hpp"
 
 LevelSceneController::LevelSceneController() = default;
@@ -19,6 +20,11 @@ LevelSceneController::~LevelSceneController() = default;
 
 void LevelSceneController::start() {
     downloadHelper = object().get<DownloadHelper>();
+    analyticHelper = object().get<GoogleAnalyticsHelper>();
+    if (analyticHelper) {
+        analyticHelper->startSession();
+        analyticHelper->logLevelScreen();
+    }
     adsHelper = std::make_unique<AdsHelper>(object());
     adsHelper->setupRewardVideoAds([this](RewardedVideoAd&, const AdEventArgs&) { onVideoAdsLoaded(); },
                                    [this](RewardedVideoAd&, const AdEventArgs&) { onVideoAdsClosed(); },
@@ -35,8 +41,10 @@ void LevelSceneController::onDestroy() { adsHelper.reset(); }
 void LevelSceneController::update() {
     // The back key quits from the level screen only (also with a loading screen over it); on the
     // play screen it pauses the run instead.
-    // The back key closes an ad on screen and does nothing else then.
-    if (scene().input().backKeyDown() && isLevelScreenShown() && !AdsProvider::of(scene()).isShowingAd())
+    // The back key closes an ad on screen and does nothing else then; a dialog of the settings
+    // is closed before the key would quit.
+    if (scene().input().backKeyDown() && !AdsProvider::of(scene()).isShowingAd() && !closeOpenDialog() &&
+        isLevelScreenShown())
         scene().input().requestQuit();
     // The menu's music loops while the level screen is up and rests while a song plays.
     if (audioBg && audioBg->clip()) {
@@ -68,6 +76,7 @@ void LevelSceneController::openSettingScreen() {
     settingScreen->setActive(true);
     if (levelList) levelList->setActive(false);
     setCloseButtonVisible(true);
+    initToggleVibrate();
     playClickSound();
 }
 

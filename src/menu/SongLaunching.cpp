@@ -15,6 +15,7 @@
 #include "engine/ui/UIImage.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "screens/GameController.hpp"
+#include "services/GoogleAnalyticsHelper.hpp"
 
 void LevelSceneController::launchSelected(GameMode mode) {
     if (!selectedSong) return;
@@ -52,6 +53,7 @@ void LevelSceneController::modeExpert() {
 }
 
 void LevelSceneController::OpenGameplayScreen() {
+    if (analyticHelper && selectedSong) analyticHelper->logGameplayScreen(selectedSong->level);
     playSoundConfirm();
     download(selectedSong);
 }
@@ -159,6 +161,8 @@ void LevelSceneController::backToPreviousScreen() {
 void LevelSceneController::OpenLevelScreen() {
     playClickSound();
     setActiveLevelScreen();
+    if (analyticHelper) analyticHelper->logLevelScreen();
+    checkAndShowDialogRating();
 }
 
 void LevelSceneController::setActiveLevelScreen() {

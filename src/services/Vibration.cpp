@@ -2,12 +2,16 @@
 
 #include <string>
 
+#include "engine/Haptics.hpp"
 #include "engine/Log.hpp"
 
 void Vibration::init() {
     if (state().initialised) return;
     state().initialised = true;
-    engine::Log::debug("vibration ready (no motor on this platform)");
+    if (engine::Haptics* motor = engine::Haptics::current())
+        engine::Log::debug("vibration ready (" + motor->name() + ")");
+    else
+        engine::Log::debug("vibration ready (no motor on this platform)");
 }
 
 void Vibration::vibrate(int milliseconds) {
@@ -15,9 +19,13 @@ void Vibration::vibrate(int milliseconds) {
     ++s.count;
     s.totalMs += milliseconds;
     s.lastMs = milliseconds;
+    // The motor is looked up on every pulse: the engine that owns it may have been replaced.
+    engine::Haptics* motor = engine::Haptics::current();
+    const bool rumbled = motor && motor->rumble(milliseconds);
+    if (rumbled) ++s.rumbles;
     // Built only when someone reads debug lines: a hit must not allocate.
     if (engine::Log::get().should_log(spdlog::level::debug))
-        engine::Log::debug("vibrate " + std::to_string(milliseconds));
+        engine::Log::debug("vibrate " + std::to_string(milliseconds) + (rumbled ? " (rumble)" : ""));
 }
 
 void Vibration::resetCounters() {
@@ -25,4 +33,5 @@ void Vibration::resetCounters() {
     s.count = 0;
     s.totalMs = 0;
     s.lastMs = 0;
+    s.rumbles = 0;
 }

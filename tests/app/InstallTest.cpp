@@ -42,6 +42,7 @@ TEST(Install, TheInstalledGameFindsItsResourcesAndSettingsFromAnyFolder) {
     ASSERT_TRUE(fs::exists(exe));
     EXPECT_TRUE(fs::exists(resources / "characters" / "Garrow.skeleton.json"));
     EXPECT_TRUE(fs::exists(resources / "settings.json"));
+    EXPECT_TRUE(fs::exists(resources / "CHANGELOG.md"));
 
     // From another folder, with nothing pointing back at the build or the sources.
     const std::string out =
@@ -52,6 +53,7 @@ TEST(Install, TheInstalledGameFindsItsResourcesAndSettingsFromAnyFolder) {
     EXPECT_NE(out.find("resources from " + resources.string()), std::string::npos) << out;
     EXPECT_NE(out.find("settings read from " + (resources / "settings.json").string()), std::string::npos) << out;
     EXPECT_EQ(out.find("stand-in"), std::string::npos) << "every dancer is the real one:\n" << out;
+    EXPECT_EQ(out.find("no CHANGELOG.md"), std::string::npos) << "the menu found its change list:\n" << out;
     const auto report = nlohmann::json::parse(out.substr(out.rfind("\n{") + 1), nullptr, false);
     ASSERT_FALSE(report.is_discarded()) << out;
     EXPECT_EQ(report["state"], "LEVELCOMPLETED");

@@ -33,6 +33,8 @@ public:
     // The virtual device: sources advance by exactly frame time x pitch.
     std::unique_ptr<AudioDevice> openAudioDevice(const Time& time) override;
     bool saveScreenshot(const std::string&) override { return false; }
+    // Nothing to shake: a headless run is a test or a server, and vibration falls back to its log.
+    Haptics* haptics() override { return nullptr; }
     std::string prefPath() override;
     bool isHeadless() const override { return true; }
 

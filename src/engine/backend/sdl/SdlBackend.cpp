@@ -58,6 +58,7 @@ std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(
 SdlBackend::~SdlBackend() {
     if (urlHandlerInstalled_) UrlOpener::setHandler(std::move(previousUrlHandler_));
     if (frame_) SDL_FreeSurface(frame_);
+    haptics_.reset();
     renderer_.reset();
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -104,6 +105,8 @@ bool SdlBackend::init(const EngineConfig& config) {
         return false;
     });
     urlHandlerInstalled_ = true;
+    haptics_ = SdlHaptics::open();
+    Log::info(haptics_ ? "rumble on " + haptics_->name() : std::string("no rumble device"));
     updateLayout();
     Log::info(std::string("window back-end: video driver ") + SDL_GetCurrentVideoDriver() + ", screen " +
               std::to_string(area_.w) + "x" + std::to_string(area_.h));

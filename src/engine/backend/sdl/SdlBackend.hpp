@@ -13,6 +13,7 @@
 
 #include "engine/UrlOpener.hpp"
 #include "engine/backend/Backend.hpp"
+#include "engine/backend/sdl/SdlHaptics.hpp"
 #include "engine/backend/sdl/SdlRenderer.hpp"
 
 namespace engine {
@@ -29,6 +30,8 @@ public:
     // device, with a log line, when no OpenAL device opens.
     std::unique_ptr<AudioDevice> openAudioDevice(const Time& time) override;
     bool saveScreenshot(const std::string& path) override;
+    // A rumble-capable controller or haptic device found when the window opened, or nullptr.
+    Haptics* haptics() override { return haptics_.get(); }
     std::string prefPath() override;
     bool isHeadless() const override { return false; }
 
@@ -53,6 +56,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlHaptics> haptics_;
     SDL_Surface* frame_ = nullptr;
     bool capture_ = false;
     bool virtualAudio_ = false;
