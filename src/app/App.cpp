@@ -109,12 +109,6 @@ int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongReque
     double screenAt = -1.0;
     bool gaveUp = false;
     const std::int64_t frames = engine.run([&] {
-        // A play screen left for the song list is gone after this frame: the bot lets go of it
-        // until the next one is made (onPlayScreenCreated).
-        if (bot && !menu.playScreen()) {
-            bot->controller = nullptr;
-            bot->screen = nullptr;
-        }
         if (headless && !loadError.empty()) return true;
         if (screenAt < 0 && menu.gameplayObj) screenAt = scene.time().time;
         const bool waitedTooLong = screenAt < 0
