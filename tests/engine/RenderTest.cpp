@@ -371,6 +371,22 @@ TEST_F(RenderFixture, MouseTouchesAndKeysBecomeInput) {
     EXPECT_EQ(input.getTouch(0).fingerId, 1);
 }
 
+TEST_F(RenderFixture, MouseWheelBecomesInput) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = -2;
+    e.wheel.preciseY = -2.0f;
+    e.wheel.mouseX = 100;
+    e.wheel.mouseY = 200; // from the top of the window
+    SDL_PushEvent(&e);
+    frame();
+    EXPECT_EQ(scene().input().scrollDelta(), (Vec2{0, -2}));
+    EXPECT_EQ(scene().input().scrollPointer(), (Vec2{100, 760}));
+    EXPECT_EQ(scene().input().touchCount(), 0);
+    frame();
+    EXPECT_EQ(scene().input().scrollDelta(), (Vec2{0, 0}));
+}
+
 TEST_F(RenderFixture, SliderFollowsTheMouse) {
     Object& ui = canvas();
     Object& o = ui.createChild("Slider");

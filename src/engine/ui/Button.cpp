@@ -86,7 +86,7 @@ void Button::update() {
         if (t.fingerId != finger_) continue;
         if (t.phase == TouchPhase::Ended) {
             finger_ = -1;
-            if (topmostAt(scene(), t.position) == this) click();
+            if (!t.claimed && topmostAt(scene(), t.position) == this) click();
             return; // a click may destroy or hide this button
         }
         if (t.phase == TouchPhase::Canceled) finger_ = -1;

@@ -2,7 +2,8 @@
 // A tappable UI control: a touch that begins inside its rect and ends inside it clicks it. Only
 // the topmost control under the touch takes it (a later canvas, then later in the UI tree, is on
 // top), so a panel or a card over other controls keeps taps from falling through it: a Button
-// with no onClick is such a blocker.
+// with no onClick is such a blocker. A touch that a gesture claimed (a list that scrolled under the
+// finger, see Touch::claimed) clicks nothing.
 #include <functional>
 
 #include "engine/Component.hpp"
