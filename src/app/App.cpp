@@ -152,8 +152,8 @@ int runApp(int argc, char** argv) {
     cli.add_option("--resources", config.resourcesDir, "Folder of the built-in songs");
     cli.add_option("--screenshot", config.screenshot, "Save the last frame as PNG (window only)");
     cli.add_option("--input-script", config.inputScript,
-                   "Headless: replay timed touches from a file, lines \"SECONDS down|move|up|cancel FINGER X Y\" "
-                   "or \"SECONDS key NAME down|up\" (docs/input-scripts.md)");
+                   "Headless: replay timed touches from a file, lines \"SECONDS down|move|up|cancel FINGER X Y\", "
+                   "\"SECONDS key NAME down|up\" or \"SECONDS wheel DX DY X Y\" (docs/input-scripts.md)");
     std::string scenario;
     cli.add_option("--script", scenario, ScenarioScript::HELP);
 

@@ -23,6 +23,7 @@ void Input::beginFrame() {
     }
     std::fill(std::begin(down_), std::end(down_), false);
     focusLost_ = false;
+    scrollDelta_ = {};
     // What could not be shown last frame comes first in this one, in the order it happened; what
     // still cannot be shown waits again.
     replay_.swap(pending_);
@@ -98,6 +99,18 @@ void Input::up(int fingerId, Vec2 pos, bool canceled) {
     t->deltaPosition = t->deltaPosition + (pos - t->position);
     t->position = pos;
     t->phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+}
+
+bool Input::claimTouch(int fingerId) {
+    Touch* t = find(fingerId);
+    if (!t || t->claimed) return false;
+    t->claimed = true;
+    return true;
+}
+
+void Input::addScroll(Vec2 notches, Vec2 pointer) {
+    scrollDelta_ = scrollDelta_ + notches;
+    scrollPointer_ = pointer;
 }
 
 void Input::setKey(Key k, bool held) {

@@ -1,5 +1,6 @@
 #pragma once
-// Input as the game sees it this frame: touches (the mouse is finger 0), keys, the back key.
+// Input as the game sees it this frame: touches (the mouse is finger 0), the mouse wheel, keys, the
+// back key.
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ struct Touch {
     Vec2 position;      // screen pixels, origin bottom-left
     Vec2 deltaPosition; // pixels since last frame
     TouchPhase phase = TouchPhase::Began;
+    // A gesture (a list that scrolls) has taken this touch for the rest of its life: controls under
+    // it must not treat its release as a tap.
+    bool claimed = false;
 };
 
 enum class Key { Left, Right, Up, Down, Space, Enter, Back, Count };
@@ -34,6 +38,15 @@ public:
     bool quitRequested() const { return quit_; }
     // The window lost the keyboard focus in this frame (the player switched away).
     bool focusLost() const { return focusLost_; }
+    // Mouse wheel movement in this frame, in notches: y > 0 away from the player (towards the top
+    // of a list), x > 0 to the right.
+    Vec2 scrollDelta() const { return scrollDelta_; }
+    // Where the pointer was at the frame's last wheel movement (screen pixels, origin bottom-left).
+    Vec2 scrollPointer() const { return scrollPointer_; }
+
+    // Marks the touch of `fingerId` as taken by a gesture (see Touch::claimed); false when there is
+    // no such touch or it was claimed already.
+    bool claimTouch(int fingerId);
 
     // Backends: begin a frame (Ended/Canceled touches go, the rest become Stationary), then report.
     // Every press counts, however short: a finger that goes down and up within one frame shows as
@@ -44,6 +57,8 @@ public:
     void touchMove(int fingerId, Vec2 pos);
     void touchUp(int fingerId, Vec2 pos, bool canceled = false);
     void setKey(Key k, bool held);
+    // Wheel movement (notches) with the pointer at `pointer`; adds up within a frame.
+    void addScroll(Vec2 notches, Vec2 pointer);
     void requestQuit() { quit_ = true; }
     void setFocusLost() { focusLost_ = true; }
 
@@ -66,6 +81,8 @@ private:
     std::vector<Pending> replay_;  // last frame's held events while they are applied (kept for its capacity)
     bool held_[static_cast<int>(Key::Count)] = {};
     bool down_[static_cast<int>(Key::Count)] = {};
+    Vec2 scrollDelta_;
+    Vec2 scrollPointer_;
     bool focusLost_ = false;
     bool quit_ = false;
 };

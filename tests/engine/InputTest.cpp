@@ -9,6 +9,7 @@
 
 #include "engine/Input.hpp"
 #include "engine/OffscreenEngine.hpp"
+#include "engine/backend/headless/HeadlessBackend.hpp"
 
 using engine::Input;
 using engine::TouchPhase;
@@ -132,6 +133,57 @@ TEST(Input, QuickClicksInTheWindowAreAllSeen) {
     }
     EXPECT_EQ(began, 3);
     EXPECT_EQ(ended, 3);
+}
+
+// A gesture's claim on a touch (a list that scrolls) stays with that touch until it ends, and
+// only one gesture can have it.
+TEST(Input, AClaimLastsAsLongAsItsTouch) {
+    Input in;
+    in.beginFrame();
+    EXPECT_FALSE(in.claimTouch(0)); // no such touch
+    in.touchDown(0, {10, 20});
+    in.touchDown(1, {50, 20});
+    EXPECT_TRUE(in.claimTouch(0));
+    EXPECT_FALSE(in.claimTouch(0));
+    in.beginFrame();
+    in.touchMove(0, {10, 80});
+    EXPECT_TRUE(in.getTouch(0).claimed);
+    EXPECT_FALSE(in.getTouch(1).claimed);
+    in.touchUp(0, {10, 80});
+    EXPECT_TRUE(in.getTouch(0).claimed); // the release is the claimed touch's too
+    in.beginFrame();
+    in.touchDown(0, {10, 20});
+    ASSERT_EQ(in.touchCount(), 2);
+    EXPECT_EQ(in.getTouch(1).fingerId, 0);
+    EXPECT_FALSE(in.getTouch(1).claimed); // a new touch of the same finger is free
+}
+
+TEST(Input, WheelTurnsAddUpWithinAFrame) {
+    Input in;
+    in.beginFrame();
+    EXPECT_EQ(in.scrollDelta(), (Vec2{0, 0}));
+    in.addScroll({0, 1}, {10, 20});
+    in.addScroll({0.5f, -3}, {30, 40});
+    EXPECT_EQ(in.scrollDelta(), (Vec2{0.5f, -2}));
+    EXPECT_EQ(in.scrollPointer(), (Vec2{30, 40}));
+    in.beginFrame();
+    EXPECT_EQ(in.scrollDelta(), (Vec2{0, 0}));
+}
+
+TEST(Input, AnInputScriptTurnsTheWheel) {
+    std::string error;
+    auto events = engine::HeadlessBackend::parseScript("0.01 wheel 0 -2 540 960 # two notches down\n", &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(events.size(), 1u);
+    engine::HeadlessBackend backend;
+    backend.setScript(std::move(events));
+    Input in;
+    in.beginFrame();
+    backend.pollInput(in);
+    EXPECT_EQ(in.scrollDelta(), (Vec2{0, -2}));
+    EXPECT_EQ(in.scrollPointer(), (Vec2{540, 960}));
+    engine::HeadlessBackend::parseScript("0.01 wheel 0 -2\n", &error);
+    EXPECT_EQ(error, "line 1: expected dx dy x y");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "engine/render/Sprite.hpp"
 #include "engine/render/Text.hpp"
 #include "engine/ui/Canvas.hpp"
+#include "engine/ui/RectMask.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/Slider.hpp"
 #include "engine/ui/UIImage.hpp"
@@ -369,6 +370,56 @@ TEST_F(RenderFixture, MouseTouchesAndKeysBecomeInput) {
     frame();
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.getTouch(0).fingerId, 1);
+}
+
+TEST_F(RenderFixture, MouseWheelBecomesInput) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = -2;
+    e.wheel.preciseY = -2.0f;
+    e.wheel.mouseX = 100;
+    e.wheel.mouseY = 200; // from the top of the window
+    SDL_PushEvent(&e);
+    frame();
+    EXPECT_EQ(scene().input().scrollDelta(), (Vec2{0, -2}));
+    EXPECT_EQ(scene().input().scrollPointer(), (Vec2{100, 760}));
+    EXPECT_EQ(scene().input().touchCount(), 0);
+    frame();
+    EXPECT_EQ(scene().input().scrollDelta(), (Vec2{0, 0}));
+}
+
+// A mask of 200 x 200 pixels in the middle of the screen (x 170..370, y 380..580) over a red bar of
+// 400 x 100 pixels (x 70..470, y 430..530) and a blue one below it, wholly outside.
+TEST_F(RenderFixture, RectMaskCutsWhatItsChildrenDraw) {
+    Object& ui = canvas();
+    Object& mask = ui.createChild("Mask");
+    mask.add<RectTransform>(Vec2{400, 400});
+    mask.add<RectMask>();
+    Object& bar = mask.createChild("Bar");
+    bar.add<RectTransform>(Vec2{800, 200});
+    bar.add<UIImage>(Color::rgb(0xff0000));
+    Object& below = mask.createChild("Below");
+    below.add<RectTransform>(Vec2{400, 100});
+    below.transform.localPosition = {0, -300, 0};
+    below.add<UIImage>(Color::rgb(0x0000ff));
+    frame();
+    EXPECT_TRUE(isRed(pixel(270, 480)));
+    EXPECT_TRUE(isRed(pixel(171, 480)));
+    EXPECT_TRUE(isRed(pixel(369, 480)));
+    EXPECT_TRUE(isDark(pixel(168, 480)));
+    EXPECT_TRUE(isDark(pixel(372, 480)));
+    EXPECT_TRUE(isDark(pixel(100, 480)));
+    EXPECT_EQ(count(isBlue), 0);
+    // Without the mask the children draw whole; what comes after the mask is not cut.
+    mask.get<RectMask>()->enabled = false;
+    Object& after = ui.createChild("After");
+    after.add<RectTransform>(Vec2{100, 100});
+    after.transform.localPosition = {-400, 0, 0};
+    after.add<UIImage>(Color::rgb(0x0000ff));
+    frame();
+    EXPECT_TRUE(isRed(pixel(100, 480)));
+    EXPECT_TRUE(isBlue(pixel(270, 330)));
+    EXPECT_TRUE(isBlue(pixel(70, 480)));
 }
 
 TEST_F(RenderFixture, SliderFollowsTheMouse) {

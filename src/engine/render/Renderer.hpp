@@ -71,6 +71,12 @@ public:
     // False when `pixelBox` (screen pixels, origin bottom-left) misses the area being drawn, so
     // its renderable can skip building triangles nobody would see.
     virtual bool onScreen(const Rect& pixelBox) const = 0;
+
+    // --- for the UI pass (RectMask) ---
+    // Until the matching popClip, draws are cut to `pixelBox` (screen pixels, origin bottom-left)
+    // within the area already being drawn, and onScreen() answers for what is left of it.
+    virtual void pushClip(const Rect& pixelBox) = 0;
+    virtual void popClip() = 0;
     // Screen pixels per local unit under `m` (the square root of its area scale).
     static float pixelScale(const Affine2& m);
 

@@ -7,6 +7,7 @@
 #include "engine/Object.hpp"
 #include "engine/Scene.hpp"
 #include "engine/ui/Canvas.hpp"
+#include "engine/ui/RectMask.hpp"
 #include "engine/ui/RectTransform.hpp"
 
 namespace engine {
@@ -61,7 +62,7 @@ Button* Button::topmostAt(Scene& scene, Vec2 screen) {
     for (Button* b : scene.service<ButtonRegistry>().buttons) {
         if (!b->interactable || b->isDestroyed() || !b->isActiveAndEnabled()) continue;
         const RectTransform* rt = b->object().get<RectTransform>();
-        if (!rt || !rt->containsScreenPoint(screen)) continue;
+        if (!rt || !rt->containsScreenPoint(screen) || !RectMask::showsAt(b->object(), screen)) continue;
         if (!top || drawsAbove(b->object(), top->object())) top = b;
     }
     return top;
@@ -86,7 +87,7 @@ void Button::update() {
         if (t.fingerId != finger_) continue;
         if (t.phase == TouchPhase::Ended) {
             finger_ = -1;
-            if (topmostAt(scene(), t.position) == this) click();
+            if (!t.claimed && topmostAt(scene(), t.position) == this) click();
             return; // a click may destroy or hide this button
         }
         if (t.phase == TouchPhase::Canceled) finger_ = -1;

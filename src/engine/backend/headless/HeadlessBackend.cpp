@@ -78,6 +78,12 @@ std::vector<ScriptedInput> HeadlessBackend::parseScript(const std::string& text,
             }
             e.kind = state == "down" ? ScriptedInput::Kind::KeyDown : ScriptedInput::Kind::KeyUp;
             e.key = static_cast<int>(it->second);
+        } else if (what == "wheel") {
+            e.kind = ScriptedInput::Kind::Wheel;
+            if (!(ls >> e.wheel.x >> e.wheel.y >> e.position.x >> e.position.y)) {
+                if (error) *error = "line " + std::to_string(lineNo) + ": expected dx dy x y";
+                return {};
+            }
         } else {
             if (what == "down")
                 e.kind = ScriptedInput::Kind::Down;
@@ -124,6 +130,9 @@ void HeadlessBackend::pollInput(Input& input) {
             break;
         case ScriptedInput::Kind::KeyUp:
             input.setKey(static_cast<Key>(e.key), false);
+            break;
+        case ScriptedInput::Kind::Wheel:
+            input.addScroll(e.wheel, e.position);
             break;
         }
     }

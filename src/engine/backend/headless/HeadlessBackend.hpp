@@ -12,14 +12,15 @@
 namespace engine {
 
 // One scripted input event. Script file lines: "<seconds> down|move|up|cancel <finger> <x> <y>"
-// (screen pixels, origin bottom-left) or "<seconds> key <left|right|back|...> down|up";
-// '#' starts a comment.
+// (screen pixels, origin bottom-left), "<seconds> key <left|right|back|...> down|up" or
+// "<seconds> wheel <dx> <dy> <x> <y>" (notches, with the pointer at x y); '#' starts a comment.
 struct ScriptedInput {
     double time = 0;
-    enum class Kind { Down, Move, Up, Cancel, KeyDown, KeyUp } kind = Kind::Down;
+    enum class Kind { Down, Move, Up, Cancel, KeyDown, KeyUp, Wheel } kind = Kind::Down;
     int finger = 0;
     Vec2 position;
     int key = 0;
+    Vec2 wheel; // notches
 };
 
 class HeadlessBackend : public Backend {

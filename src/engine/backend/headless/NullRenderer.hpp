@@ -14,6 +14,8 @@ public:
     void drawImage(const RenderImage&, const Vec2 (&)[4], const Affine2&, Color) override {}
     std::unique_ptr<RenderImage> rasterizeText(const TextRaster&) override { return nullptr; }
     bool onScreen(const Rect&) const override { return false; }
+    void pushClip(const Rect&) override {}
+    void popClip() override {}
 };
 
 } // namespace engine

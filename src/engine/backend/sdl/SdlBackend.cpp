@@ -209,6 +209,13 @@ void SdlBackend::pollInput(Input& input) {
             mouseDown_ = false;
             input.touchUp(0, toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            // Taken as the platform reports it: with "natural" scrolling set, reversed, as the player chose.
+            input.addScroll({e.wheel.preciseX, e.wheel.preciseY},
+                            toScreen(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY)));
+            break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

@@ -17,6 +17,7 @@
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderable.hpp"
 #include "engine/ui/Canvas.hpp"
+#include "engine/ui/RectMask.hpp"
 #include "engine/ui/RectTransform.hpp"
 
 namespace engine {
@@ -85,6 +86,31 @@ bool SdlRenderer::onScreen(const Rect& b) const {
     constexpr float SLACK = 2.0f;
     return b.x <= clip_.x + clip_.width + SLACK && b.x + b.width >= clip_.x - SLACK &&
            b.y <= clip_.y + clip_.height + SLACK && b.y + b.height >= clip_.y - SLACK;
+}
+
+void SdlRenderer::pushClip(const Rect& box) {
+    flush(); // what is batched was meant for the area before
+    clipStack_.push_back(clip_);
+    // Whole pixels, so that a cut edge is the same on every frame however the box moves.
+    const float x0 = std::max(clip_.x, std::round(box.x)), y0 = std::max(clip_.y, std::round(box.y));
+    const float x1 = std::min(clip_.x + clip_.width, std::round(box.x + box.width));
+    const float y1 = std::min(clip_.y + clip_.height, std::round(box.y + box.height));
+    clip_ = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    applyClip();
+}
+
+void SdlRenderer::popClip() {
+    if (clipStack_.empty()) return;
+    flush();
+    clip_ = clipStack_.back();
+    clipStack_.pop_back();
+    applyClip();
+}
+
+void SdlRenderer::applyClip() {
+    const SDL_Rect r{static_cast<int>(clip_.x), static_cast<int>(static_cast<float>(height_) - clip_.y - clip_.height),
+                     static_cast<int>(clip_.width), static_cast<int>(clip_.height)};
+    SDL_RenderSetClipRect(sdl_, &r);
 }
 
 _TTF_Font* SdlRenderer::font(int pixelSize, bool bold, int outlinePixels) {
@@ -323,12 +349,24 @@ void SdlRenderer::drawUi(Object& object, const Affine2& parentToPixels, const Re
         RectTransform::place(object.get<RectTransform>(), object.transform, parentRect, local, rect);
         toPixels = parentToPixels * local;
     }
+    bool masked = false;
     for (auto& c : object.components()) {
         if (c->isDestroyed() || !c->enabled) continue;
         if (auto* r = dynamic_cast<Renderable*>(c.get())) {
             r->draw(*this, DrawSpace{toPixels, unitPixels, rect, true});
             ++stats_.renderables;
+        } else if (dynamic_cast<RectMask*>(c.get())) {
+            masked = true;
         }
+    }
+    if (object.children().empty()) return;
+    if (masked) {
+        pushClip(boundsAfter(toPixels, rect));
+        // Nothing of the children can show: they are not walked.
+        if (clip_.width > 0 && clip_.height > 0)
+            for (auto& child : object.children()) drawUi(*child, toPixels, rect, unitPixels, false);
+        popClip();
+        return;
     }
     for (auto& child : object.children()) drawUi(*child, toPixels, rect, unitPixels, false);
 }

@@ -3,7 +3,8 @@
 // renderables through every enabled camera in depth order, then the canvases on top, batching
 // triangles for SDL_RenderGeometry on the software renderer (identical frames on every video
 // driver). Buffers are kept between frames, so a steady scene draws without allocating. A subtree
-// marked with a BackdropCache is drawn once into a texture and copied while it stays the same.
+// marked with a BackdropCache is drawn once into a texture and copied while it stays the same; the
+// children of a UI object with a RectMask are cut to its rect with SDL's clip rect.
 // Text is rasterised with SDL2_ttf in the UI font (TAMBERLIT_FONT).
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,8 @@ public:
     void drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) override;
     std::unique_ptr<RenderImage> rasterizeText(const TextRaster& text) override;
     bool onScreen(const Rect& pixelBox) const override;
+    void pushClip(const Rect& pixelBox) override;
+    void popClip() override;
 
 private:
     struct WorldItem {
@@ -86,6 +89,8 @@ private:
     _TTF_Font* font(int pixelSize, bool bold, int outlinePixels);
     void flush();
     void setTexture(SDL_Texture* texture);
+    // Hands clip_ to SDL (whose clip rect counts from the top-left of the viewport).
+    void applyClip();
 
     SDL_Renderer* sdl_;
     // Held by every image this renderer made: an image whose renderer is gone leaves its texture
@@ -97,7 +102,8 @@ private:
     std::vector<CanvasItem> canvases_;
     std::vector<const BackdropCache*> backdrops_;
     std::vector<BackdropEntry> backdropCache_;
-    Rect clip_; // the area being drawn, screen pixels, origin bottom-left
+    Rect clip_;                   // the area being drawn, screen pixels, origin bottom-left
+    std::vector<Rect> clipStack_; // the areas to go back to, one per pushClip
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* texture_ = nullptr;
