@@ -5,15 +5,17 @@
 #include "app/Changelog.hpp"
 #include "app/GameplayScreen.hpp"
 #include "app/MenuDialogs.hpp"
-#include "app/SongPicker.hpp"
+#include "app/SongListCell.hpp"
 #include "app/TitleCard.hpp"
 #include "app/TrailerPrefetcher.hpp"
 #include "app/art/UiKit.hpp"
 #include "content/DownloadHelper.hpp"
+#include "engine/Input.hpp"
 #include "engine/Log.hpp"
 #include "engine/Object.hpp"
 #include "engine/Resources.hpp"
 #include "engine/Scene.hpp"
+#include "engine/Settings.hpp"
 #include "engine/audio/AudioClip.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/render/Text.hpp"
@@ -21,9 +23,11 @@
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/RectTransform.hpp"
+#include "engine/ui/ScrollList.hpp"
 #include "engine/ui/UIImage.hpp"
 #include "menu/DialogRatingController.hpp"
 #include "menu/LevelSceneController.hpp"
+#include "menu/ScrollIndexCallback33.hpp"
 #include "services/GoogleAnalyticsHelper.hpp"
 
 namespace app {
@@ -45,6 +49,43 @@ engine::AudioSource* sound(Object& parent, const std::string& name, const std::s
     else
         engine::Log::warn("no sound Sounds/" + file);
     return &source;
+}
+
+// The title card the game opens on: it gives way to the level screen after a moment, or at
+// once on a tap or a key.
+class SplashScreen : public engine::Component {
+public:
+    engine::Object* next = nullptr;
+    void update() override {
+        const engine::Input& in = scene().input();
+        bool skip = in.keyDown(engine::Key::Enter) || in.keyDown(engine::Key::Space) || in.keyDown(engine::Key::Back);
+        for (const engine::Touch& t : in.touches()) skip = skip || t.phase == engine::TouchPhase::Began;
+        shown_ += time().unscaledDeltaTime;
+        if (!skip && shown_ < engine::Settings::instance().getFloat("splashSeconds", 1.8f)) return;
+        object().setActive(false);
+        if (next) next->setActive(true);
+    }
+
+private:
+    float shown_ = 0.0f; // seconds
+};
+
+// The song list: one cell per catalogue row, a few cells reused as it scrolls.
+Object& buildSongList(Object& canvas, LevelSceneController& menu) {
+    Object& view = ui::element(canvas, "Songs", {0.0f, -160.0f}, {1040.0f, 1460.0f});
+    auto& list = view.add<engine::ScrollList>();
+    list.cellHeight = CELL_HEIGHT;
+    list.spacing = 18.0f;
+    list.padding = {10.0f, 40.0f, 0.0f, 0.0f};
+    list.cellTemplate = [&menu](Object& cell) { buildSongListCell(cell, menu); };
+    list.bindCell = [](Object& cell, int row) {
+        // Named by the song they show, so scripts and tests can find a row's controls.
+        cell.name = "Song" + std::to_string(row + 1);
+        if (auto* c = cell.get<ScrollIndexCallback33>()) c->ScrollCellIndex(row);
+    };
+    menu.loopScrollRect = &list;
+    menu.onRebindVisibleCells = [&list] { list.rebindVisibleCells(); };
+    return view;
 }
 
 Object& modalCanvas(Object& parent, const std::string& name, int order) {
@@ -268,35 +309,27 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     root.add<GoogleAnalyticsHelper>();
     out.controller = &menu;
 
+    // The title card first, for a moment; then the level screen: the sky, the header, the list.
+    Object& splash = root.createChild("Splash");
+    buildTitleArt(splash);
     Object& levelScreen = root.createChild("LevelScreen");
-    Object& canvas = buildTitleArt(levelScreen);
+    buildSky(levelScreen);
+    Object& canvas = levelScreen.createChild("Canvas");
+    canvas.add<engine::Canvas>();
     menu.levelScreen = &levelScreen;
+    auto& splashScreen = splash.add<SplashScreen>();
+    splashScreen.next = &levelScreen;
+    menu.splashScreen = &splash;
+    levelScreen.setActive(false);
     buildHeader(canvas, menu);
-    Object& list = ui::stretched(canvas, "List");
+    Object& titleObject = ui::element(canvas, "Title", {0.0f, -230.0f}, {900.0f, 130.0f}, {0.5f, 1.0f});
+    auto& title = titleObject.add<engine::Text>("Tamberlit", 96.0f, Color::rgb(0xfff6ff));
+    title.bold = true;
+    title.outlineWidth = 4.0f;
+    title.outlineColor = Color::rgb(palette::VIOLET);
+    Object& list = buildSongList(canvas, menu);
     menu.levelList = &list;
     buildSettingsScreen(canvas, menu);
-
-    // Under the level screen: the picker takes keys only while the list is shown.
-    Object& pickerObject = levelScreen.createChild("SongPicker");
-    auto& picker = pickerObject.add<SongPicker>();
-    picker.catalogue = &menu.catalogue;
-    picker.buildView(list);
-    picker.onLaunch = [&menu](std::shared_ptr<SongDataModel> row, GameMode mode) {
-        switch (mode) {
-        case GameMode::NORMAL:
-            menu.modeNormal(std::move(row));
-            break;
-        case GameMode::HARD:
-            menu.selectedSong = std::move(row);
-            menu.modeHard();
-            break;
-        case GameMode::EXPERT:
-            menu.selectedSong = std::move(row);
-            menu.modeExpert();
-            break;
-        }
-    };
-    out.picker = &picker;
 
     Object& gameplayArea = root.createChild("GamePlayScreen");
     gameplayArea.setActive(false);

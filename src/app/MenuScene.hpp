@@ -1,10 +1,14 @@
 #pragma once
 // The game's one scene: the menu controller and its screens. Layout:
 //   LevelScene [LevelSceneController, DownloadHelper, GoogleAnalyticsHelper]
-//     LevelScreen     the title art (TitleCard.hpp) with, on its canvas, the header (music-note
-//                     and diamond totals, settings and close icons), the song list (today's song
-//                     picker) and the settings screen (vibration switch, feedback, rate us,
-//                     what's new) in the list's place; SongPicker holds the picker's logic
+//     Splash          the title card (TitleCard.hpp) the game opens on; gives way to the level
+//                     screen after splashSeconds (1.8) or at a tap or key
+//     LevelScreen     the sky, and on its canvas: Header (music-note and diamond totals,
+//                     settings and close icons), Title, Songs [ScrollList] with one cell per
+//                     catalogue row (SongListCell.hpp; a cell showing row N is named SongN+1),
+//                     and Settings (vibration switch, feedback, rate us, what's new) in the
+//                     list's place
+//     DifficultyDialog, CurrencyDialog (MenuDialogs.hpp)
 //     GamePlayScreen  holds the play screen (GameplayScreen.hpp) while a song is played
 //     LoadingScreen   download progress, the failure text, retry and back (canvas order 10)
 //     VideoDialog     waiting for a rewarded video: spinner, "no video" message, close (order 20)
@@ -21,11 +25,8 @@ class LevelSceneController;
 
 namespace app {
 
-class SongPicker;
-
 struct MenuScene {
     LevelSceneController* controller = nullptr;
-    SongPicker* picker = nullptr;
 };
 
 MenuScene buildMenuScene(engine::Scene& scene);

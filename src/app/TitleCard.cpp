@@ -5,6 +5,7 @@
 
 #include "app/art/LaneColours.hpp"
 #include "engine/Scene.hpp"
+#include "engine/render/BackdropCache.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/render/Text.hpp"
@@ -69,7 +70,7 @@ constexpr float LANE_X[4] = {-1.65f, -0.55f, 0.55f, 1.65f};
 
 } // namespace
 
-engine::Object& buildTitleArt(engine::Object& root) {
+void buildSky(engine::Object& root) {
     engine::Object& camObject = root.createChild("Camera");
     camObject.transform.localPosition = {0, 0, -10};
     auto& cam = camObject.add<engine::Camera>();
@@ -92,6 +93,13 @@ engine::Object& buildTitleArt(engine::Object& root) {
                                           {1.5f, 3.5f, 0.05f},  {-3.1f, -1.2f, 0.06f}, {3.1f, -2.6f, 0.05f}};
     for (const auto& s : SPECKS)
         shape(sky, "Speck", ShapeKind::Circle, {s[0], s[1]}, {s[2], s[2]}, Color::rgb(0xe8e0ff, 0.8f), -80);
+
+    // Still: drawn once into a texture and copied while it stays the same.
+    sky.add<engine::BackdropCache>();
+}
+
+engine::Object& buildTitleArt(engine::Object& root) {
+    buildSky(root);
 
     // The play field in miniature: four lanes, a hit line with ring receptors, a hold tail and
     // the four arrows floating above it.

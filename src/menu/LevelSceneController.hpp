@@ -23,6 +23,7 @@
 #include "screens/MenuTarget.hpp"
 
 namespace engine {
+class ScrollList;
 class AudioClip;
 class AudioSource;
 class Text;
@@ -58,6 +59,8 @@ public:
     engine::Object* iconCloseSetting = nullptr;
     engine::Template gameplayPrefab;
     engine::Object* changelogDlg = nullptr;
+    engine::ScrollList* loopScrollRect = nullptr; // the song list
+    engine::Object* splashScreen = nullptr;       // the title card the game opens on
     engine::Object* bgLoading = nullptr;
     engine::Object* retryDownloadBtn = nullptr;
     engine::Text* levelText = nullptr;

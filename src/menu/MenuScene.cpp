@@ -10,6 +10,7 @@
 #include "engine/Scene.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/render/Text.hpp"
+#include "engine/ui/ScrollList.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "services/AdsHelper.hpp"
 #include "services/GoogleAnalyticsHelper.hpp"
@@ -33,6 +34,8 @@ void LevelSceneController::start() {
     catalogue.build(gameManagers);
     currentLevel = catalogue.currentLevel;
     totalLevels = catalogue.totalLevels;
+    // One cell per catalogue row, bound as they scroll into view.
+    if (loopScrollRect) loopScrollRect->setItemCount(totalLevels);
     updateTextTotalDiamondAndNote();
 }
 

@@ -53,6 +53,11 @@ void LevelSceneController::modeExpert() {
 }
 
 void LevelSceneController::OpenGameplayScreen() {
+    if (selectedSong) {
+        static constexpr const char* MODE_NAMES[] = {"NORMAL", "HARD", "EXPERT"};
+        engine::Log::info("play song " + std::to_string(selectedSong->level) + " " + selectedSong->name + " (" +
+                          MODE_NAMES[static_cast<int>(GameManagers::gameMode)] + ")");
+    }
     if (analyticHelper && selectedSong) analyticHelper->logGameplayScreen(selectedSong->level);
     playSoundConfirm();
     download(selectedSong);
@@ -80,6 +85,7 @@ void LevelSceneController::download(std::shared_ptr<SongDataModel> song) {
 
 void LevelSceneController::initializedGameplayPrefab(std::shared_ptr<SongDataModel> songData) {
     if (levelScreen) levelScreen->setActive(false);
+    if (splashScreen) splashScreen->setActive(false); // a launch from the command line skips it
     if (gamePlayScreen) gamePlayScreen->setActive(true);
     gameplayObj = &scene().instantiate(gameplayPrefab, gamePlayScreen, "Gameplay");
     if (GameController* gc = gameplayObj->get<GameController>()) gc->setLevelData(std::move(songData));

@@ -8,12 +8,12 @@
 
 #include "app/RunReport.hpp"
 #include "app/SessionHarness.hpp"
-#include "app/SongPicker.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "gameplay/TileInfo.hpp"
+#include "menu/ScrollIndexCallback33.hpp"
 #include "timeline/MusicGameController.hpp"
 
 namespace {
@@ -42,10 +42,12 @@ TEST_F(MenuSession, TheGameOpensOnTheLevelScreenAndLaunchesFromTheList) {
     EXPECT_FALSE(s.menu->gamePlayScreen->activeInHierarchy());
     EXPECT_EQ(s.textOf("LevelScene/LevelScreen/Canvas/Header/Notes/Amount"), "0");
     EXPECT_EQ(s.textOf("LevelScene/LevelScreen/Canvas/Header/Diamonds/Amount"), "20");
-    // Song 3 in HARD from the picker: two steps right, one mode down, play.
-    for (int i = 0; i < 2; ++i) s.tap(*s.menuScene.picker->rightButton);
-    s.tap(*s.menuScene.picker->modeButton);
-    s.tap(*s.menuScene.picker->playButton);
+    // Song 3 in HARD from the list: its MODES control opens the difficulty dialog, then HARD's PLAY.
+    ASSERT_TRUE(s.tapInCell(3, "Unlocked/Modes"));
+    EXPECT_TRUE(s.menu->dialogDifficulty->activeInHierarchy());
+    EXPECT_EQ(s.menu->difficultyTitle->text, "Grustova");
+    ASSERT_TRUE(s.tap("LevelScene/DifficultyDialog/Panel/Hard/Play"));
+    EXPECT_FALSE(s.menu->dialogDifficulty->activeInHierarchy());
     ASSERT_NE(s.gc, nullptr);
     s.frame(); // the play screen starts
     EXPECT_FALSE(s.menu->levelScreen->activeInHierarchy());
@@ -383,70 +385,84 @@ TEST_P(ResumeOffer, NotesAndMusicAreBackInTimeAfterAResume) {
 
 namespace {
 
-std::string songLabel(Session& s) { return s.menuScene.picker->songText->text; }
-std::string modeLabel(Session& s) { return s.menuScene.picker->modeText->text; }
-
-TEST_F(MenuSession, TheListsKeysStepThroughSongsAndModesWrappingAtBothEnds) {
-    Session s;
-    EXPECT_EQ(songLabel(s), "1. Tutorial");
-    EXPECT_EQ(modeLabel(s), "NORMAL");
-    struct Case {
-        std::vector<engine::Key> keys;
-        std::string song, mode;
-    };
-    using engine::Key;
-    // Each case starts where the previous one ended.
-    const std::vector<Case> cases = {
-        {{Key::Left}, "18. Gallowyn", "NORMAL"},
-        {{Key::Right}, "1. Tutorial", "NORMAL"},
-        {{Key::Right, Key::Right}, "3. Grustova", "NORMAL"},
-        {{Key::Down}, "3. Grustova", "HARD"},
-        {{Key::Down}, "3. Grustova", "EXPERT"},
-        {{Key::Down}, "3. Grustova", "NORMAL"},
-        {{Key::Up}, "3. Grustova", "EXPERT"},
-        {{Key::Left, Key::Left, Key::Left}, "18. Gallowyn", "EXPERT"},
-        {{Key::Right}, "1. Tutorial", "EXPERT"},
-    };
-    for (const Case& k : cases) {
-        for (Key key : k.keys) s.pressKey(key);
-        EXPECT_EQ(songLabel(s), k.song);
-        EXPECT_EQ(modeLabel(s), k.mode);
-    }
-    EXPECT_EQ(s.gc, nullptr) << "moving through the list starts nothing";
-    // Enter launches the song shown in the mode shown, and on its card starts the countdown.
-    s.pressKey(Key::Enter);
-    ASSERT_NE(s.gc, nullptr);
-    EXPECT_EQ(s.menu->selectedSong->level, 1);
-    EXPECT_EQ(GameManagers::gameMode, GameMode::EXPERT);
-    s.frame();
-    ASSERT_TRUE(s.gc->decorWaitScreen->activeInHierarchy());
-    s.pressKey(Key::Enter);
-    EXPECT_FALSE(s.gc->decorWaitScreen->activeSelf());
-    EXPECT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 3.0f));
+std::string textIn(Session& s, int level, const std::string& path) {
+    engine::Object* cell = s.cellOf(level);
+    engine::Object* o = cell ? cell->find(path) : nullptr;
+    engine::Text* t = o ? o->get<engine::Text>() : nullptr;
+    return t ? t->text : "<none>";
 }
 
-TEST_F(MenuSession, LockedSongsShowTheirLockAndDoNotStart) {
+TEST_F(MenuSession, EachCellShowsItsRowsPositionTitleComposerPortraitStarsAndLock) {
     Session s;
-    for (int i = 0; i < 7; ++i) s.pressKey(engine::Key::Left); // 18 .. 12
-    EXPECT_EQ(songLabel(s), "12. Marbrel");
-    EXPECT_EQ(s.menuScene.picker->playText->text, "Locked");
-    EXPECT_TRUE(s.menuScene.picker->lockMark->activeInHierarchy());
-    s.pressKey(engine::Key::Enter);
-    s.tap(*s.menuScene.picker->playButton);
-    EXPECT_EQ(s.gc, nullptr);
-    EXPECT_TRUE(s.menu->levelScreen->activeInHierarchy());
-    s.pressKey(engine::Key::Left);
-    EXPECT_EQ(songLabel(s), "11. Quenby");
-    EXPECT_EQ(s.menuScene.picker->playText->text, "Tap to play");
-    s.pressKey(engine::Key::Space);
-    EXPECT_NE(s.gc, nullptr);
+    // Row 4 (Pellucy) has two stars in NORMAL and three in HARD: the list shows NORMAL's.
+    std::shared_ptr<SongDataModel> pellucy = s.menu->getLevelData(3);
+    pellucy->threeModeInfo.normal->starGet = 2;
+    pellucy->threeModeInfo.hard->starGet = 3;
+    s.menu->rebindVisibleCells();
+    struct Case {
+        int level;
+        const char* title;
+        bool locked;
+        const char* price;
+        Character_Type portrait;
+        int stars;
+    };
+    for (const Case& k : {Case{1, "Tutorial", false, "", Character_Type::Pellam, 0},
+                          Case{4, "Pellucy", false, "", Character_Type::Garrow, 2},
+                          Case{5, "Mordana", false, "", Character_Type::Tolvar, 0},
+                          Case{7, "Corvinade", false, "", Character_Type::Brannock, 0},
+                          Case{12, "Marbrel", true, "1000", Character_Type::MerrowGarrow, 0},
+                          Case{17, "Halvorin", true, "1000", Character_Type::Quaddrel, 0}}) {
+        SCOPED_TRACE(k.title);
+        engine::Object* cell = s.cellOf(k.level);
+        ASSERT_NE(cell, nullptr);
+        auto& c = *cell->get<ScrollIndexCallback33>();
+        EXPECT_EQ(c.myIndex, k.level - 1);
+        EXPECT_EQ(textIn(s, k.level, "Title"), k.title);
+        EXPECT_EQ(textIn(s, k.level, "Author"), "Ilvenmoor");
+        EXPECT_EQ(c.panelLock->activeSelf(), k.locked);
+        EXPECT_EQ(c.panelUnlock->activeSelf(), !k.locked);
+        EXPECT_EQ(textIn(s, k.level, k.locked ? "Locked/Order" : "Unlocked/Order"), std::to_string(k.level));
+        if (k.locked) EXPECT_EQ(c.coinUnlockTitle->text, k.price);
+        for (int i = 0; i < ScrollIndexCallback33::PORTRAITS; ++i)
+            EXPECT_EQ(c.characters[static_cast<std::size_t>(i)]->activeSelf(), i == static_cast<int>(k.portrait)) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.starSr[static_cast<std::size_t>(i)]->color, i < k.stars ? c.starLight : c.starGrey) << i;
+    }
+}
+
+TEST_F(MenuSession, ALockedSongUnlocksWithExactlyItsPriceAndStaysUnlocked) {
+    Session s;
+    s.gameManagers.setTotalMusicNote(999);
+    s.menu->updateTextTotalDiamondAndNote();
+    ASSERT_TRUE(s.tapInCell(12, "Locked/Pay"));
+    EXPECT_TRUE(s.menu->dialogCoin->activeInHierarchy()) << "999 notes are not enough";
+    EXPECT_EQ(s.gameManagers.getTotalMusicNote(), 999);
+    EXPECT_FALSE(s.menu->getLevelData(11)->isUnlock());
+    s.tap("LevelScene/CurrencyDialog/Panel/Close");
+    s.gameManagers.setTotalMusicNote(1);
+    s.menu->updateTextTotalDiamondAndNote();
+    ASSERT_TRUE(s.tapInCell(12, "Locked/Pay"));
+    EXPECT_FALSE(s.menu->dialogCoin->activeInHierarchy());
+    EXPECT_EQ(s.gameManagers.getTotalMusicNote(), 0) << "exactly the price";
+    EXPECT_EQ(s.menu->totalNoteText->text, "0");
+    auto& c = *s.cellOf(12)->get<ScrollIndexCallback33>();
+    EXPECT_TRUE(c.panelUnlock->activeSelf()) << "the cell shows its unlocked panel at once";
+    EXPECT_FALSE(c.panelLock->activeSelf());
+    s.start(); // a restart
+    EXPECT_TRUE(s.menu->getLevelData(11)->isUnlock());
+    EXPECT_TRUE(s.cellOf(12)->get<ScrollIndexCallback33>()->panelUnlock->activeSelf());
+    // A launch from the unlocked cell plays it.
+    ASSERT_TRUE(s.tapInCell(12, "Unlocked/Play"));
+    ASSERT_NE(s.gc, nullptr);
+    EXPECT_EQ(s.menu->selectedSong->level, 12);
 }
 
 TEST_F(MenuSession, TheLevelScreenAndThePlayScreenColourTheLanesAlike) {
     Session s;
     // The level screen's arrows float over its lanes, left to right.
     std::vector<engine::Color> card;
-    engine::Object* field = s.find("LevelScene/LevelScreen/Field");
+    engine::Object* field = s.find("LevelScene/Splash/Field");
     ASSERT_NE(field, nullptr);
     for (const auto& child : field->children())
         if (child->name == "Arrow") card.push_back(child->find("Body")->get<engine::Sprite>()->color);

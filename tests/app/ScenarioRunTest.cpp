@@ -72,30 +72,27 @@ protected:
     fs::path dir_;
 };
 
-constexpr const char* PICKER = "LevelScene/LevelScreen/Canvas/List/SongPicker";
+constexpr const char* SONGS = "LevelScene/LevelScreen/Canvas/Songs/Cells";
 
-std::string picker(const std::string& rest) { return std::string(PICKER) + "/" + rest; }
+// A control in the song list's cell for catalogue row `level`.
+std::string song(int level, const std::string& rest) {
+    return std::string(SONGS) + "/Song" + std::to_string(level) + "/" + rest;
+}
 
-TEST_F(ScenarioRun, TapsChooseTheThirdSongAndStartItsGameplay) {
+TEST_F(ScenarioRun, TapsOnTheListStartTheThirdSongsGameplay) {
     const fs::path shot = dir_ / "nothing-drawn.png";
-    const Outcome r = headless("# two taps on '>' and one on 'Tap to play'\n"
+    const Outcome r = headless("# the list shows after the title card; song 3's PLAY starts it\n"
                                "waitfor " +
-                               picker("Next") +
+                               song(3, "Unlocked/Play") +
                                "\n"
                                "expect " +
-                               picker("Song") +
-                               " 1. Tutorial\n"
-                               "tap " +
-                               picker("Next") +
-                               "\n"
-                               "tap " +
-                               picker("Next") +
-                               "\n"
+                               song(1, "Title") +
+                               " Tutorial\n"
                                "expect " +
-                               picker("Song") +
-                               " 3. Grustova\n"
+                               song(3, "Title") +
+                               " Grustova\n"
                                "tap " +
-                               picker("Play") +
+                               song(3, "Unlocked/Play") +
                                "\n"
                                "waitfor LevelScene/GamePlayScreen/Gameplay/Music 2\n"
                                "expect-inactive LevelScene/LevelScreen\n"
@@ -112,17 +109,17 @@ TEST_F(ScenarioRun, TapsChooseTheThirdSongAndStartItsGameplay) {
 }
 
 TEST_F(ScenarioRun, AFailingExpectStopsTheScriptAndExitsWithCode4NamingItsLine) {
-    const Outcome r = headless("tap " + picker("Next") +
+    const Outcome r = headless("waitfor " + song(2, "Title") +
                                "\n"
                                "expect " +
-                               picker("Song") +
-                               " 3. Grustova\n"
+                               song(2, "Title") +
+                               " Grustova\n"
                                "tap " +
-                               picker("Play") + "\n");
+                               song(2, "Unlocked/Play") + "\n");
     EXPECT_EQ(r.status, 4) << r.log;
     EXPECT_EQ(r.errorLines(), 1) << r.log;
-    EXPECT_NE(r.log.find("script line 2 failed (expect " + picker("Song") +
-                         " 3. Grustova): it reads \"2. Wimbrel\", not \"3. Grustova\""),
+    EXPECT_NE(r.log.find("script line 2 failed (expect " + song(2, "Title") +
+                         " Grustova): it reads \"Wimbrel\", not \"Grustova\""),
               std::string::npos)
         << r.log;
     EXPECT_EQ(r.log.find("play song"), std::string::npos) << "the steps after it do not run";
@@ -154,16 +151,17 @@ TEST_F(ScenarioRun, ScriptsThatCannotRunOrFinishSayWhere) {
     EXPECT_NE(none.log.find("cannot read script"), std::string::npos) << none.log;
 }
 
-// Three clicks on '>' replayed from an input script, each pressed and released at the same
-// moment: all three are taken.
+// Three clicks on the header's settings icon replayed from an input script, each pressed and
+// released at the same moment: all three are taken (open, close, open; the close icon takes the
+// gear's place while the settings are open).
 TEST_F(ScenarioRun, ClicksPressedAndReleasedWithinOneFrameAllCount) {
-    // The headless screen is 1080 x 1920 and the canvas matches it unit for unit; '>' is 368 right of
-    // and 222 above the centre (src/app/SongPicker.cpp).
-    const fs::path clicks = write("clicks.txt", "0.50 down 0 908 1182\n0.50 up 0 908 1182\n"
-                                                "0.60 down 0 908 1182\n0.60 up 0 908 1182\n"
-                                                "0.70 down 0 908 1182\n0.70 up 0 908 1182\n");
-    const Outcome r = headless("wait 0.4\nexpect " + picker("Song") + " 1. Tutorial\nwait 0.6\nexpect " +
-                                   picker("Song") + " 4. Pellucy\n",
+    // The headless screen is 1080 x 1920 and the canvas matches it unit for unit; the icon is 430
+    // right of the centre and 90 below the top (src/app/MenuScene.cpp).
+    const fs::path clicks = write("clicks.txt", "2.50 down 0 970 1830\n2.50 up 0 970 1830\n"
+                                                "2.60 down 0 970 1830\n2.60 up 0 970 1830\n"
+                                                "2.70 down 0 970 1830\n2.70 up 0 970 1830\n");
+    const Outcome r = headless("wait 2.4\nexpect-inactive LevelScene/LevelScreen/Canvas/Settings\nwait 0.6\n"
+                               "expect-active LevelScene/LevelScreen/Canvas/Settings\n",
                                "--input-script '" + clicks.string() + "'");
     EXPECT_EQ(r.status, 0) << r.log;
 }
@@ -188,37 +186,31 @@ Shot load(const fs::path& png) {
     return shot;
 }
 
-TEST_F(ScenarioRun, InTheWindowUnderXvfbScreenshotsShowTheCardAndThenTheSong) {
+TEST_F(ScenarioRun, InTheWindowUnderXvfbScreenshotsShowTheListAndThenTheSong) {
     if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    const fs::path card = dir_ / "card.png", song = dir_ / "song.png";
-    const fs::path script = write("window.txt", "waitfor " + picker("Next") +
-                                                    "\n"
-                                                    "tap " +
-                                                    picker("Next") +
-                                                    "\n"
-                                                    "tap " +
-                                                    picker("Next") +
+    const fs::path card = dir_ / "list.png", songShot = dir_ / "song.png";
+    const fs::path script = write("window.txt", "waitfor " + song(3, "Unlocked/Play") +
                                                     "\n"
                                                     "expect " +
-                                                    picker("Song") +
-                                                    " 3. Grustova\n"
+                                                    song(3, "Title") +
+                                                    " Grustova\n"
                                                     "screenshot " +
                                                     card.string() +
                                                     "\n"
                                                     "tap " +
-                                                    picker("Play") +
+                                                    song(3, "Unlocked/Play") +
                                                     "\n"
                                                     "waitfor LevelScene/GamePlayScreen/Gameplay\n"
                                                     "wait 1\n"
                                                     "screenshot " +
-                                                    song.string() +
+                                                    songShot.string() +
                                                     "\n"
                                                     "quit\n");
     const Outcome r = tamberlit("--script '" + script.string() + "'",
                                 "SDL_VIDEODRIVER=x11 ALSOFT_DRIVERS=null timeout 120 xvfb-run -a ");
     ASSERT_EQ(r.status, 0) << r.log;
     EXPECT_NE(r.log.find("video driver x11"), std::string::npos) << r.log;
-    for (const fs::path& png : {card, song}) {
+    for (const fs::path& png : {card, songShot}) {
         SCOPED_TRACE(png.filename().string());
         ASSERT_TRUE(fs::exists(png)) << r.log;
         const Shot shot = load(png);
@@ -226,7 +218,7 @@ TEST_F(ScenarioRun, InTheWindowUnderXvfbScreenshotsShowTheCardAndThenTheSong) {
         EXPECT_EQ(shot.height, 960);
         EXPECT_GT(shot.colours.size(), 200u) << "art and text, not a cleared screen";
     }
-    EXPECT_NE(load(card).colours, load(song).colours) << "the song's screen replaced the card";
+    EXPECT_NE(load(card).colours, load(songShot).colours) << "the song's screen replaced the card";
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "engine/Settings.hpp"
 #include "engine/render/Text.hpp"
 #include "engine/ui/RectTransform.hpp"
+#include "engine/ui/ScrollList.hpp"
 #include "engine/ui/UIImage.hpp"
 #include "gameplay/CountdownView.hpp"
 #include "gameplay/InGameController.hpp"
@@ -59,6 +60,8 @@ public:
                 ("tamberlit-session-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
         fs::remove_all(data_);
         engine::Settings::instance().clearOverrides();
+        // The title card gives way at once: sessions start on the list (a test may ask otherwise).
+        engine::Settings::instance().set("splashSeconds", "0");
         for (const auto& [k, v] : settings) engine::Settings::instance().set(k, v);
         start();
     }
@@ -90,7 +93,7 @@ public:
             c = gc ? gc->inGameController : nullptr;
             bot->menu = menu;
         };
-        frame();
+        frame(2); // the title card gives way to the list
     }
 
     engine::Scene& scene() { return engine_->scene(); }
@@ -125,6 +128,24 @@ public:
         frame();
         feeder->pending.push_back([k](engine::Input& in) { in.setKey(k, false); });
         frame();
+    }
+
+    engine::ScrollList& list() { return *menu->loopScrollRect; }
+    // The list's cell showing catalogue row `level`, scrolled into view first.
+    engine::Object* cellOf(int level) {
+        if (!list().cellShowing(level - 1)) {
+            list().scrollToIndex(level - 1);
+            frame();
+        }
+        return list().cellShowing(level - 1);
+    }
+    // Taps a control of row `level`'s cell, e.g. "Unlocked/Play" or "Locked/Pay".
+    bool tapInCell(int level, const std::string& control) {
+        engine::Object* cell = cellOf(level);
+        engine::Object* o = cell ? cell->find(control) : nullptr;
+        if (!o || !o->activeInHierarchy()) return false;
+        tap(*o);
+        return true;
     }
 
     // Launches a song through the menu as the list's launch control and difficulty choice do.

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/SessionHarness.hpp"
-#include "app/SongPicker.hpp"
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "services/FileAnalyticsProvider.hpp"
@@ -46,9 +45,8 @@ TEST_F(MenuAnalytics, TheMenuLogsItsSessionAndScreensToTheAnalyticsFile) {
     EXPECT_EQ(lines[1], (nlohmann::json{{"time", rounded(Session::DT)}, {"screen", "LevelScene"}}));
 
     // Song 3 from the list's own controls.
-    for (int i = 0; i < 2; ++i) s.tap(*s.menuScene.picker->rightButton);
     s.seconds(1.0f);
-    s.tap(*s.menuScene.picker->playButton);
+    ASSERT_TRUE(s.tapInCell(3, "Unlocked/Play"));
     const double launchedAt = s.scene().time().unscaledTime;
     lines = analyticsLines();
     ASSERT_EQ(lines.size(), 3u);
@@ -76,7 +74,7 @@ TEST_F(MenuAnalytics, AnalyticsProvidersOtherThanTheFileWriteNothing) {
         SCOPED_TRACE(name);
         engine::LogCapture log;
         Session s({{"analyticsProvider", name}});
-        s.tap(*s.menuScene.picker->playButton);
+        ASSERT_TRUE(s.tapInCell(1, "Unlocked/Play"));
         EXPECT_FALSE(
             engine::Files::exists(engine::Files::persistentDataPath() + "/" + FileAnalyticsProvider::FILE_NAME));
         EXPECT_EQ(log.contains("unknown analytics provider \"nonesuch\""), complains);
