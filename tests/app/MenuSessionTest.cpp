@@ -423,7 +423,9 @@ TEST_F(MenuSession, EachCellShowsItsRowsPositionTitleComposerPortraitStarsAndLoc
         EXPECT_EQ(c.panelLock->activeSelf(), k.locked);
         EXPECT_EQ(c.panelUnlock->activeSelf(), !k.locked);
         EXPECT_EQ(textIn(s, k.level, k.locked ? "Locked/Order" : "Unlocked/Order"), std::to_string(k.level));
-        if (k.locked) EXPECT_EQ(c.coinUnlockTitle->text, k.price);
+        if (k.locked) {
+            EXPECT_EQ(c.coinUnlockTitle->text, k.price);
+        }
         for (int i = 0; i < ScrollIndexCallback33::PORTRAITS; ++i)
             EXPECT_EQ(c.characters[static_cast<std::size_t>(i)]->activeSelf(), i == static_cast<int>(k.portrait)) << i;
         for (int i = 0; i < 3; ++i)
