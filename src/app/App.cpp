@@ -40,6 +40,23 @@ int dumpPreferences(const std::string& dir) {
     return 0;
 }
 
+int setPreference(const std::string& dir, const std::string& key, const std::string& type, const std::string& value) {
+    engine::PreferenceStore store;
+    if (!store.open(dir)) return 1;
+    try {
+        if (type == "int")
+            store.setInt(key, std::stoi(value));
+        else if (type == "float")
+            store.setFloat(key, std::stof(value));
+        else
+            store.setString(key, value);
+    } catch (const std::exception&) {
+        std::cerr << "not a " << type << ": " << value << "\n";
+        return 2;
+    }
+    return 0;
+}
+
 struct SongRequest {
     int level = 0; // 0: no song asked for
     std::string mode = "normal";
@@ -169,6 +186,14 @@ int runApp(int argc, char** argv) {
     auto* dump = prefs->add_subcommand("dump", "Print every stored key, its type and its value, sorted by key");
     std::string dumpDir;
     dump->add_option("--data-dir", dumpDir, "Data folder holding prefs.sqlite3")->required();
+    auto* set = prefs->add_subcommand("set", "Store one value (for tests and for reproducing a player's state)");
+    std::string setDir, setKey, setType, setValue;
+    set->add_option("--data-dir", setDir, "Data folder holding prefs.sqlite3")->required();
+    set->add_option("key", setKey, "The key, e.g. PREF_TOTAL_MUSIC_NOTE")->required();
+    set->add_option("type", setType, "int, float or string")
+        ->required()
+        ->check(CLI::IsMember({"int", "float", "string"}));
+    set->add_option("value", setValue, "The value")->required();
     prefs->require_subcommand(1);
 
     bool remoteSongs = false;
@@ -179,6 +204,7 @@ int runApp(int argc, char** argv) {
     if (remoteSongs) engine::Settings::instance().set(SongCatalogue::REMOTE_SONGS_SETTING, "1");
 
     if (*dump) return dumpPreferences(dumpDir);
+    if (*set) return setPreference(setDir, setKey, setType, setValue);
 
     if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
     auto engine = engine::Engine::create(config);

@@ -202,8 +202,9 @@ public:
     void checkAndShowDialogRating();
     // Returns to the song list counted before the prompt is first offered.
     static constexpr int RATING_PROMPT_AFTER_RETURNS = 3;
-    // The back key closes the rating prompt or the change list, whichever is up, before it would
-    // quit; true when it closed one.
+    // The back key closes what is over the list (the rating prompt, the change list, the currency
+    // dialog, the difficulty dialog, the settings screen: the topmost one) before it would quit;
+    // true when it closed one.
     bool closeOpenDialog();
     // --- end of settings, rating and analytics ---
 

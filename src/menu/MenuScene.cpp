@@ -44,8 +44,8 @@ void LevelSceneController::onDestroy() { adsHelper.reset(); }
 void LevelSceneController::update() {
     // The back key quits from the level screen only (also with a loading screen over it); on the
     // play screen it pauses the run instead.
-    // The back key closes an ad on screen and does nothing else then; a dialog of the settings
-    // is closed before the key would quit.
+    // The back key closes an ad on screen and does nothing else then; a dialog or the settings
+    // screen is closed before the key would quit.
     if (scene().input().backKeyDown() && !AdsProvider::of(scene()).isShowingAd() && !closeOpenDialog() &&
         isLevelScreenShown())
         scene().input().requestQuit();

@@ -58,5 +58,18 @@ bool LevelSceneController::closeOpenDialog() {
         hideChangelogDlg();
         return true;
     }
+    // Then the dialogs of the list, the one drawn on top first, and the settings screen.
+    if (dialogCoin && dialogCoin->activeSelf()) {
+        closeDialogCoin();
+        return true;
+    }
+    if (dialogDifficulty && dialogDifficulty->activeSelf()) {
+        closeDialogDifficulty();
+        return true;
+    }
+    if (settingScreen && settingScreen->activeSelf()) {
+        openLevelList();
+        return true;
+    }
     return false;
 }

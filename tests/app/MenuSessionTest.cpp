@@ -162,6 +162,28 @@ TEST_F(MenuSession, TheBackKeyQuitsOnlyFromTheLevelScreenAndPausesARun) {
     EXPECT_TRUE(s.scene().input().quitRequested());
 }
 
+TEST_F(MenuSession, TheBackKeyClosesWhatIsOverTheListTopmostFirstBeforeItQuits) {
+    Session s;
+    // The difficulty dialog with the currency dialog over it, then the settings screen.
+    ASSERT_TRUE(s.tapInCell(2, "Unlocked/Modes"));
+    s.menu->openDialogCoin();
+    s.frame();
+    s.pressKey(engine::Key::Back);
+    EXPECT_FALSE(s.menu->dialogCoin->activeSelf());
+    EXPECT_TRUE(s.menu->dialogDifficulty->activeSelf());
+    s.pressKey(engine::Key::Back);
+    EXPECT_FALSE(s.menu->dialogDifficulty->activeSelf());
+    EXPECT_FALSE(s.scene().input().quitRequested());
+    s.tap("LevelScene/LevelScreen/Canvas/Header/SettingsIcon");
+    ASSERT_TRUE(s.menu->settingScreen->activeSelf());
+    s.pressKey(engine::Key::Back);
+    EXPECT_FALSE(s.menu->settingScreen->activeSelf());
+    EXPECT_TRUE(s.menu->levelList->activeSelf());
+    EXPECT_FALSE(s.scene().input().quitRequested());
+    s.pressKey(engine::Key::Back);
+    EXPECT_TRUE(s.scene().input().quitRequested());
+}
+
 // Stars, reward and diamonds from the progress reached, on the real results screen of a lost
 // run: the bar is set where the run got to, then the offer is declined.
 TEST_F(MenuSession, StarsAndRewardsFollowTheProgressReached) {

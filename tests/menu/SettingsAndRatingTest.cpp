@@ -188,6 +188,8 @@ TEST_F(SettingsAndRating, TheBackKeyClosesTheRatingPromptAndTheChangeListBeforeI
         EXPECT_FALSE(s.find(dialog)->activeInHierarchy());
         EXPECT_FALSE(s.scene().input().quitRequested());
     }
+    s.pressKey(engine::Key::Back); // the settings screen goes back to the list
+    EXPECT_FALSE(s.scene().input().quitRequested());
     s.pressKey(engine::Key::Back);
     EXPECT_TRUE(s.scene().input().quitRequested());
 }
