@@ -8,6 +8,7 @@
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Canvas.hpp"
 #include "engine/ui/UIImage.hpp"
+#include "menu/CurrencySigns.hpp"
 #include "menu/LevelSceneController.hpp"
 
 namespace app {
@@ -18,15 +19,6 @@ using engine::ShapeKind;
 namespace palette = ui::palette;
 
 namespace {
-
-Object& modalCanvas(Object& parent, const std::string& name, int order) {
-    Object& o = parent.createChild(name);
-    o.add<engine::Canvas>().sortingOrder = order;
-    Object& dim = ui::stretched(o, "Dim");
-    dim.add<engine::UIImage>(Color::rgb(0x000000, 0.65f));
-    ui::blockTaps(dim);
-    return o;
-}
 
 struct ModeLook {
     const char* name;
@@ -47,8 +39,8 @@ void buildDifficultyDialog(Object& root, LevelSceneController& menu) {
     menu.iconDiamond = Color::rgb(palette::AQUA);
     menu.iconNote = Color::rgb(palette::GOLD);
 
-    Object& canvas = modalCanvas(root, "DifficultyDialog", 15);
-    Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {940.0f, 1180.0f});
+    Object& canvas = ui::modalCanvas(root, "DifficultyDialog", 15);
+    Object& p = ui::modalPanel(canvas, "Panel", {0.0f, 0.0f}, {940.0f, 1180.0f});
     menu.difficultyTitle =
         &ui::label(p, "Title", "", 72.0f, Color::rgb(palette::WHITE), {0.0f, 470.0f}, {860.0f, 110.0f});
     menu.difficultyTitle->bold = true;
@@ -83,6 +75,9 @@ void buildDifficultyDialog(Object& root, LevelSceneController& menu) {
         });
         Object& price = ui::stretched(unlock, "Price");
         row.iconUnlock = &ui::image(price, "Icon", ShapeKind::Circle, {-80.0f, 0.0f}, {64.0f, 64.0f}, menu.iconNote);
+        row.glyphUnlock = &ui::label(price, "Glyph", currency::NOTE_SIGN, 40.0f, Color::rgb(palette::NIGHT),
+                                     {-80.0f, 0.0f}, {64.0f, 64.0f});
+        row.glyphUnlock->bold = true;
         row.tConditionUnlock =
             &ui::label(price, "Amount", "0", 48.0f, Color::rgb(palette::NIGHT), {40.0f, 0.0f}, {180.0f, 80.0f});
         row.tConditionUnlock->bold = true;
@@ -103,19 +98,19 @@ void buildDifficultyDialog(Object& root, LevelSceneController& menu) {
 }
 
 void buildCurrencyDialog(Object& root, LevelSceneController& menu) {
-    Object& canvas = modalCanvas(root, "CurrencyDialog", 18);
-    Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {880.0f, 820.0f});
+    Object& canvas = ui::modalCanvas(root, "CurrencyDialog", 18);
+    Object& p = ui::modalPanel(canvas, "Panel", {0.0f, 0.0f}, {880.0f, 820.0f});
     ui::label(p, "Title", "NOT ENOUGH", 72.0f, Color::rgb(palette::WHITE), {0.0f, 300.0f}, {800.0f, 110.0f}).bold =
         true;
     engine::Text& text = ui::label(p, "Message", "Earn more by playing songs, or watch a video:", 40.0f,
                                    Color::rgb(palette::LILAC), {0.0f, 190.0f}, {760.0f, 110.0f});
     text.wrap = true;
     ui::button(
-        p, "Notes", "\u25B6  +500 \u266A", {0.0f, 40.0f}, {560.0f, 120.0f}, Color::rgb(palette::GOLD),
-        [&menu] { menu.requestMusicNoteByViewingVideoAds(); }, Color::rgb(palette::NIGHT));
+        p, "Notes", std::string("\u25B6  +500 ") + currency::NOTE_SIGN, {0.0f, 40.0f}, {560.0f, 120.0f},
+        Color::rgb(palette::GOLD), [&menu] { menu.requestMusicNoteByViewingVideoAds(); }, Color::rgb(palette::NIGHT));
     ui::button(
-        p, "Diamonds", "\u25B6  +15 \u25C6", {0.0f, -120.0f}, {560.0f, 120.0f}, Color::rgb(palette::AQUA),
-        [&menu] { menu.requestDiamondByViewingVideoAds(); }, Color::rgb(palette::NIGHT));
+        p, "Diamonds", std::string("\u25B6  +15 ") + currency::DIAMOND_SIGN, {0.0f, -120.0f}, {560.0f, 120.0f},
+        Color::rgb(palette::AQUA), [&menu] { menu.requestDiamondByViewingVideoAds(); }, Color::rgb(palette::NIGHT));
     ui::button(
         p, "Close", "CLOSE", {0.0f, -300.0f}, {360.0f, 96.0f}, Color::rgb(palette::NIGHT),
         [&menu] { menu.closeDialogCoin(); }, Color::rgb(palette::LILAC));

@@ -25,6 +25,7 @@
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/ScrollList.hpp"
 #include "engine/ui/UIImage.hpp"
+#include "menu/CurrencySigns.hpp"
 #include "menu/DialogRatingController.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "menu/ScrollIndexCallback33.hpp"
@@ -88,12 +89,6 @@ Object& buildSongList(Object& canvas, LevelSceneController& menu) {
     return view;
 }
 
-Object& modalCanvas(Object& parent, const std::string& name, int order) {
-    Object& o = parent.createChild(name);
-    o.add<engine::Canvas>().sortingOrder = order;
-    return o;
-}
-
 // A total in the header: a round icon and its number.
 engine::Text& total(Object& header, const std::string& name, float x, unsigned colour, const char* glyph) {
     Object& o = ui::element(header, name, {x, 0.0f}, {300.0f, 90.0f});
@@ -108,8 +103,8 @@ engine::Text& total(Object& header, const std::string& name, float x, unsigned c
 
 void buildHeader(Object& canvas, LevelSceneController& menu) {
     Object& header = ui::element(canvas, "Header", {0.0f, -90.0f}, {1080.0f, 120.0f}, {0.5f, 1.0f});
-    menu.totalNoteText = &total(header, "Notes", -330.0f, palette::GOLD, "\u266A");
-    menu.totalDiamondText = &total(header, "Diamonds", 0.0f, palette::AQUA, "\u25C6");
+    menu.totalNoteText = &total(header, "Notes", -330.0f, palette::GOLD, currency::NOTE_SIGN);
+    menu.totalDiamondText = &total(header, "Diamonds", 0.0f, palette::AQUA, currency::DIAMOND_SIGN);
     Object& settings = ui::button(header, "SettingsIcon", "\u2699", {430.0f, 0.0f}, {100.0f, 100.0f},
                                   Color::rgb(palette::NIGHT, 0.6f), [&menu] { menu.openSettingScreen(); });
     Object& close = ui::button(header, "CloseIcon", "\u2715", {430.0f, 0.0f}, {100.0f, 100.0f},
@@ -166,11 +161,8 @@ void buildSettingsScreen(Object& canvas, LevelSceneController& menu) {
 }
 
 void buildLoadingScreen(Object& root, LevelSceneController& menu) {
-    Object& canvas = modalCanvas(root, "LoadingScreen", 10);
-    Object& dim = ui::stretched(canvas, "Dim");
-    dim.add<engine::UIImage>(Color::rgb(0x000000, 0.75f));
-    ui::blockTaps(dim);
-    Object& bg = ui::panel(canvas, "Background", {0.0f, 0.0f}, {900.0f, 760.0f});
+    Object& canvas = ui::modalCanvas(root, "LoadingScreen", 10, 0.75f);
+    Object& bg = ui::modalPanel(canvas, "Background", {0.0f, 0.0f}, {900.0f, 760.0f});
     bg.transform.localScale = {0.0f, 0.0f, 1.0f};
     menu.bgLoading = &bg;
     menu.levelText = &ui::label(bg, "Title", "", 76.0f, Color::rgb(palette::WHITE), {0.0f, 250.0f}, {820.0f, 110.0f});
@@ -207,11 +199,8 @@ public:
 };
 
 void buildVideoDialog(Object& root, LevelSceneController& menu) {
-    Object& canvas = modalCanvas(root, "VideoDialog", 20);
-    Object& dim = ui::stretched(canvas, "Dim");
-    dim.add<engine::UIImage>(Color::rgb(0x000000, 0.6f));
-    ui::blockTaps(dim);
-    Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {820.0f, 560.0f});
+    Object& canvas = ui::modalCanvas(root, "VideoDialog", 20, 0.6f);
+    Object& p = ui::modalPanel(canvas, "Panel", {0.0f, 0.0f}, {820.0f, 560.0f});
     ui::label(p, "Title", "REWARDED VIDEO", 56.0f, Color::rgb(palette::WHITE), {0.0f, 190.0f}, {760.0f, 90.0f}).bold =
         true;
     Object& spinner = ui::element(p, "Spinner", {0.0f, 20.0f}, {140.0f, 140.0f});
@@ -235,13 +224,9 @@ void buildVideoDialog(Object& root, LevelSceneController& menu) {
 
 // The rating prompt on its own canvas: the question with five stars, the thank-you, a close control.
 void buildRatingDialog(Object& root, LevelSceneController& menu) {
-    Object& canvas = modalCanvas(root, "RatingDialog", 20);
+    Object& canvas = ui::modalCanvas(root, "RatingDialog", 20, 0.6f);
     auto& dialog = canvas.add<DialogRatingController>();
-    Object& dim = ui::stretched(canvas, "Dim");
-    dim.add<engine::UIImage>(Color::rgb(0x000000, 0.6f));
-    ui::blockTaps(dim);
-    Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {860.0f, 760.0f});
-    ui::blockTaps(p);
+    Object& p = ui::modalPanel(canvas, "Panel", {0.0f, 0.0f}, {860.0f, 760.0f});
 
     Object& rating = ui::stretched(p, "Rating");
     ui::label(rating, "Title", "Enjoying Tamberlit?", 62.0f, Color::rgb(palette::WHITE), {0.0f, 170.0f},
@@ -280,12 +265,8 @@ void buildRatingDialog(Object& root, LevelSceneController& menu) {
 
 // The change list shipped with the resources, as wrapped text.
 void buildChangelog(Object& root, LevelSceneController& menu) {
-    Object& canvas = modalCanvas(root, "Changelog", 20);
-    Object& dim = ui::stretched(canvas, "Dim");
-    dim.add<engine::UIImage>(Color::rgb(0x000000, 0.6f));
-    ui::blockTaps(dim);
-    Object& p = ui::panel(canvas, "Panel", {0.0f, 0.0f}, {900.0f, 1200.0f});
-    ui::blockTaps(p);
+    Object& canvas = ui::modalCanvas(root, "Changelog", 20, 0.6f);
+    Object& p = ui::modalPanel(canvas, "Panel", {0.0f, 0.0f}, {900.0f, 1200.0f});
     ui::label(p, "Title", "WHAT'S NEW", 64.0f, Color::rgb(palette::WHITE), {0.0f, 520.0f}, {800.0f, 100.0f}).bold =
         true;
     engine::Text& text =

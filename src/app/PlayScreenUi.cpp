@@ -20,6 +20,7 @@
 #include "gameplay/CountdownView.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/StageNames.hpp"
+#include "menu/CurrencySigns.hpp"
 #include "screens/GameController.hpp"
 
 namespace app {
@@ -253,7 +254,8 @@ void buildResults(Object& canvas, GameController& gc) {
     gc.bestScoreText = &bestText;
     Object& reward = ui::element(p, "Reward", {-589.0f, -253.0f}, {500.0f, 100.0f});
     ui::image(reward, "Note", ShapeKind::Circle, {-130.0f, 0.0f}, {70.0f, 70.0f}, Color::rgb(palette::GOLD));
-    ui::label(reward, "NoteGlyph", "\u266A", 52.0f, Color::rgb(palette::NIGHT), {-130.0f, 0.0f}, {70.0f, 70.0f});
+    ui::label(reward, "NoteGlyph", currency::NOTE_SIGN, 52.0f, Color::rgb(palette::NIGHT), {-130.0f, 0.0f},
+              {70.0f, 70.0f});
     gc.textReward = &boldLabel(reward, "Amount", "+0", 70.0f, palette::GOLD, {40.0f, 0.0f}, {260.0f, 100.0f});
     gc.rewardUI = &reward;
     gc.doubleRewardedBtn = &ui::button(

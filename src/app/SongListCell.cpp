@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/UIImage.hpp"
 #include "gameplay/StageNames.hpp"
+#include "menu/CurrencySigns.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "menu/ScrollIndexCallback33.hpp"
 
@@ -79,7 +80,7 @@ void buildSongListCell(Object& cell, LevelSceneController& menu) {
     // Unlocked: launch, difficulty, trailer.
     Object& unlocked = ui::stretched(cell, "Unlocked");
     c.orderPanelUnlock =
-        &text(unlocked, "Order", "", 40.0f, palette::AQUA, {-250.0f, 62.0f}, {80.0f, 60.0f}, engine::TextAlign::Center);
+        &text(unlocked, "Order", "", 40.0f, palette::AQUA, {-265.0f, 62.0f}, {80.0f, 60.0f}, engine::TextAlign::Center);
     ui::button(unlocked, "Play", "PLAY", {160.0f, -62.0f}, {190.0f, 84.0f}, Color::rgb(palette::VIOLET),
                [&c] { c.OpenLevel(); });
     ui::button(
@@ -109,7 +110,7 @@ void buildSongListCell(Object& cell, LevelSceneController& menu) {
     // Locked: the price, pay with music notes, or a video.
     Object& locked = ui::stretched(cell, "Locked");
     c.orderPanelLock =
-        &text(locked, "Order", "", 40.0f, palette::LILAC, {-250.0f, 62.0f}, {80.0f, 60.0f}, engine::TextAlign::Center);
+        &text(locked, "Order", "", 40.0f, palette::LILAC, {-265.0f, 62.0f}, {80.0f, 60.0f}, engine::TextAlign::Center);
     Object& padlock = ui::element(locked, "Padlock", {400.0f, 55.0f}, {70.0f, 80.0f});
     ui::image(padlock, "Shackle", ShapeKind::Ring, {0.0f, 14.0f}, {46.0f, 52.0f}, Color::rgb(palette::LILAC))
         .shape.thickness = 0.3f;
@@ -118,7 +119,9 @@ void buildSongListCell(Object& cell, LevelSceneController& menu) {
     body.shape.cornerRadius = 8.0f;
     Object& pay = ui::button(locked, "Pay", "", {160.0f, -62.0f}, {190.0f, 84.0f}, Color::rgb(palette::GOLD),
                              [&c] { c.checkCanUnlock(); });
-    ui::image(pay, "Note", ShapeKind::Circle, {-55.0f, 0.0f}, {44.0f, 44.0f}, Color::rgb(palette::NIGHT));
+    ui::image(pay, "Note", ShapeKind::Circle, {-55.0f, 0.0f}, {48.0f, 48.0f}, Color::rgb(palette::NIGHT));
+    ui::label(pay, "Glyph", currency::NOTE_SIGN, 32.0f, Color::rgb(palette::GOLD), {-55.0f, 0.0f}, {48.0f, 48.0f})
+        .bold = true;
     c.coinUnlockTitle =
         &ui::label(pay, "Amount", "", 38.0f, Color::rgb(palette::NIGHT), {25.0f, 0.0f}, {120.0f, 84.0f});
     c.coinUnlockTitle->bold = true;

@@ -113,6 +113,7 @@ public:
         engine::Object* icVideoAds = nullptr;
         engine::Text* tConditionUnlock = nullptr;
         engine::UIImage* iconUnlock = nullptr;
+        engine::Text* glyphUnlock = nullptr; // the currency's sign on its icon
     };
     engine::Object* dialogCoin = nullptr;
     engine::Object* dialogDifficulty = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/Object.hpp"
 #include "engine/render/Text.hpp"
 #include "engine/ui/UIImage.hpp"
+#include "menu/CurrencySigns.hpp"
 #include "menu/LevelSceneController.hpp"
 
 namespace {
@@ -63,7 +64,9 @@ void LevelSceneController::renderButtonUnlock(const ModeInfo& modeInfo, ModeRow&
         if (row.icVideoAds) row.icVideoAds->setActive(true);
         return;
     }
-    if (row.iconUnlock) row.iconUnlock->color = modeInfo.mode == LockMode::DIAMOND ? iconDiamond : iconNote;
+    const bool diamonds = modeInfo.mode == LockMode::DIAMOND;
+    if (row.iconUnlock) row.iconUnlock->color = diamonds ? iconDiamond : iconNote;
+    if (row.glyphUnlock) row.glyphUnlock->text = diamonds ? currency::DIAMOND_SIGN : currency::NOTE_SIGN;
     if (row.tConditionUnlock) row.tConditionUnlock->text = std::to_string(modeInfo.conditionUnlock);
 }
 

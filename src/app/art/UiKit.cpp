@@ -3,6 +3,7 @@
 #include "engine/Object.hpp"
 #include "engine/render/Text.hpp"
 #include "engine/ui/Button.hpp"
+#include "engine/ui/Canvas.hpp"
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/UIImage.hpp"
 
@@ -62,5 +63,20 @@ Object& button(Object& parent, const std::string& name, const std::string& capti
 }
 
 void blockTaps(Object& object) { object.add<engine::Button>(); }
+
+Object& modalCanvas(Object& parent, const std::string& name, int order, float dim) {
+    Object& o = parent.createChild(name);
+    o.add<engine::Canvas>().sortingOrder = order;
+    Object& shade = stretched(o, "Dim");
+    shade.add<engine::UIImage>(Color::rgb(0x000000, dim));
+    blockTaps(shade);
+    return o;
+}
+
+Object& modalPanel(Object& parent, const std::string& name, Vec2 pos, Vec2 size) {
+    Object& p = panel(parent, name, pos, size, Color::rgb(palette::NIGHT));
+    blockTaps(p);
+    return p;
+}
 
 } // namespace ui

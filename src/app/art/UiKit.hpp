@@ -45,5 +45,10 @@ engine::Object& button(engine::Object& parent, const std::string& name, const st
                        engine::Color captionColor = engine::Color::rgb(palette::WHITE));
 // Keeps taps from reaching whatever lies under `object`'s rect (a modal panel or an overlay).
 void blockTaps(engine::Object& object);
+// A canvas of its own drawn at `order` over the screens, with a "Dim" that darkens what lies
+// under it by `dim` (alpha) and keeps taps from reaching it: the ground of a dialog.
+engine::Object& modalCanvas(engine::Object& parent, const std::string& name, int order, float dim = 0.65f);
+// The panel of a dialog: opaque, so the list under it does not show through its text.
+engine::Object& modalPanel(engine::Object& parent, const std::string& name, engine::Vec2 pos, engine::Vec2 size);
 
 } // namespace ui
