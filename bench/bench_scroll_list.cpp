@@ -4,19 +4,28 @@
 // a frame must allocate nothing (operator new is counted). BM_ScrollListWindowFrame times whole
 // window frames (update and draw, SDL's offscreen driver with the software renderer, 540 x 960)
 // of a list of eight cells in view, each with a panel, two shapes, three texts and a button, the
-// mouse dragging it. Per-frame medians and 99th percentiles are reported as counters.
+// mouse dragging it. BM_SongListWindowFrame does the same with the game's own level screen: the
+// sky, the header, the 18 song cells with their dancing portraits and trailer discs, all as the
+// player sees them. Per-frame medians and 99th percentiles are reported as counters.
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <vector>
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include "app/MenuScene.hpp"
 #include "engine/Engine.hpp"
+#include "engine/Files.hpp"
+#include "engine/PreferenceStore.hpp"
+#include "engine/Resources.hpp"
+#include "engine/Settings.hpp"
 #include "engine/backend/sdl/SdlBackend.hpp"
 #include "engine/render/Text.hpp"
 #include "engine/ui/Button.hpp"
@@ -24,6 +33,7 @@
 #include "engine/ui/RectTransform.hpp"
 #include "engine/ui/ScrollList.hpp"
 #include "engine/ui/UIImage.hpp"
+#include "menu/LevelSceneController.hpp"
 
 namespace {
 std::atomic<long long> g_allocations{0};
@@ -262,6 +272,74 @@ BENCHMARK(BM_ScrollListWindowFrame)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_SongListWindowFrame(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path resources = fs::path(TAMBERLIT_BINARY_DIR) / "resources";
+    if (!fs::exists(resources / "Music")) {
+        state.SkipWithError("build the tamberlit_resources target first");
+        return;
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const fs::path data = fs::temp_directory_path() / ("tamberlit-bench-list-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    // Straight to the list, with no interstitial over it and no trailer server to wait for.
+    engine::Settings::instance().set("splashSeconds", "0");
+    engine::Settings::instance().set("adsLoadDelaySeconds", "1000");
+    engine::Settings::instance().set("contentBaseUrl", "http://127.0.0.1:9/");
+    engine::EngineConfig config;
+    config.dataDir = data.string();
+    config.resourcesDir = resources.string();
+    auto backend = std::make_unique<engine::SdlBackend>();
+    backend->setVirtualAudio(true);
+    engine::SdlBackend* sdl = backend.get();
+    if (!backend->init(config)) {
+        state.SkipWithError("no offscreen video driver");
+        return;
+    }
+    engine::Files::setPersistentDataPath(config.dataDir);
+    engine::Resources::setRoot(config.resourcesDir);
+    engine::PreferenceStore::reopen(config.dataDir);
+    {
+        engine::Engine eng(config, std::move(backend));
+        const app::MenuScene menu = app::buildMenuScene(eng.scene());
+        engine::ScrollList& list = *menu.controller->loopScrollRect;
+        for (int i = 0; i < 30; ++i) eng.frame(DT);
+        Sweep sweep{780, -24, 20};
+        pushMouse(SDL_MOUSEBUTTONDOWN, 270, static_cast<int>(sweep.y));
+        eng.frame(DT);
+        for (int i = 0; i < 80; ++i) {
+            pushMouse(SDL_MOUSEMOTION, 270, static_cast<int>(sweep.next()));
+            eng.frame(DT);
+        }
+        Samples samples;
+        long long frames = 0, allocs = 0;
+        for (auto _ : state) {
+            pushMouse(SDL_MOUSEMOTION, 270, static_cast<int>(sweep.next()));
+            const long long before = g_allocations.load(std::memory_order_relaxed);
+            const auto t0 = std::chrono::steady_clock::now();
+            eng.frame(DT);
+            const auto t1 = std::chrono::steady_clock::now();
+            allocs += g_allocations.load(std::memory_order_relaxed) - before;
+            ++frames;
+            const double s = std::chrono::duration<double>(t1 - t0).count();
+            state.SetIterationTime(s);
+            samples.add(s);
+        }
+        if (!list.isDragging()) state.SkipWithError("the mouse did not drag the song list");
+        samples.report(state);
+        const auto& stats = sdl->renderer()->stats();
+        state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+        state.counters["renderables"] = stats.renderables;
+        state.counters["draw_calls"] = stats.drawCalls;
+        state.counters["cells_shown"] = list.lastVisibleIndex() - list.firstVisibleIndex() + 1;
+    }
+    engine::PreferenceStore::instance().close();
+    engine::Settings::instance().clearOverrides();
+    fs::remove_all(data);
+}
+BENCHMARK(BM_SongListWindowFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
