@@ -98,7 +98,15 @@ public:
 
     engine::Scene& scene() { return engine_->scene(); }
     void frame(int n = 1) {
-        for (int i = 0; i < n; ++i) engine_->frame(DT);
+        for (int i = 0; i < n; ++i) {
+            engine_->frame(DT);
+            // A play screen the menu let go of (home, a song reloaded) is gone after the frame:
+            // the pointers to it must not outlive it.
+            if (gc && menu->playScreen() != gc) {
+                gc = nullptr;
+                c = nullptr;
+            }
+        }
     }
     void seconds(float s) { frame(static_cast<int>(s / DT + 0.5f)); }
     template <class Pred>
