@@ -76,10 +76,12 @@ protected:
         if (!fs::exists(CONTENT / "asset_bundle" / "korvane" / "music" / "asset_qx_lumarine_encrypted"))
             GTEST_SKIP() << "build the tamberlit_resources target first";
     }
-    // Frames with a little real time each, so loopback transfers move between them.
+    // Frames with a little real time each, so loopback transfers move between them, for at most
+    // `limit` of real time: a busy machine (or a sanitizer build) moves the transfer in fewer frames.
     template <class Pred>
-    static bool runReal(Session& s, Pred pred, int maxFrames) {
-        for (int i = 0; i < maxFrames && !pred(); ++i) {
+    static bool runReal(Session& s, Pred pred, std::chrono::seconds limit = 90s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!pred() && std::chrono::steady_clock::now() < deadline) {
             s.frame();
             std::this_thread::sleep_for(1ms);
         }
@@ -100,14 +102,11 @@ TEST_F(RemoteSong, IsDownloadedWithRisingPercentagesDecipheredAndPlayedToTheEnd)
     EXPECT_TRUE(s.menu->loadingScreen->activeInHierarchy());
     EXPECT_EQ(s.menu->levelText->text, "Mordana");
     std::vector<std::string> shown;
-    ASSERT_TRUE(runReal(
-        s,
-        [&] {
-            const std::string now = s.menu->progressText->text;
-            if (shown.empty() || shown.back() != now) shown.push_back(now);
-            return s.gc != nullptr;
-        },
-        3000));
+    ASSERT_TRUE(runReal(s, [&] {
+        const std::string now = s.menu->progressText->text;
+        if (shown.empty() || shown.back() != now) shown.push_back(now);
+        return s.gc != nullptr;
+    }));
     EXPECT_GE(shown.size(), 4u) << "percentages rise while it downloads";
     for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_GT(std::stoi(shown[i]), std::stoi(shown[i - 1])) << i;
     s.frame();
@@ -129,16 +128,14 @@ TEST_F(RemoteSong, AServerGoneMidTransferShowsTheRetryAndARetryAfterItIsBackPlay
     Session s({{"remoteSongs", "1"}, {"contentBaseUrl", base.c_str()}, {"adsLoadDelaySeconds", "1000"}});
     std::shared_ptr<SongDataModel> row = s.menu->getLevelData(2);
     s.menu->modeNormal(row);
-    ASSERT_TRUE(runReal(
-        s, [&] { return s.menu->retryDownloadBtn->activeInHierarchy(); }, 3000));
+    ASSERT_TRUE(runReal(s, [&] { return s.menu->retryDownloadBtn->activeInHierarchy(); }));
     EXPECT_EQ(s.menu->loadingStatusText->text, "Download failed. Please check your internet connection.");
     EXPECT_EQ(s.gc, nullptr);
     server.reset();
     ContentServer back(port);
     ASSERT_EQ(back.port(), port);
     s.tap(*s.menu->retryDownloadBtn);
-    ASSERT_TRUE(runReal(
-        s, [&] { return s.gc != nullptr; }, 3000));
+    ASSERT_TRUE(runReal(s, [&] { return s.gc != nullptr; }));
     s.frame();
     EXPECT_FALSE(s.menu->loadingScreen->activeInHierarchy());
     s.startRun();
@@ -156,8 +153,7 @@ TEST_F(RemoteSong, ABundleDamagedOnDiskIsFetchedAgainOnce) {
     ASSERT_TRUE(engine::Files::writeAllAtomic(stored, std::string(4096, 'x').data(), 4096));
     s.menu->modeNormal(row);
     EXPECT_EQ(server.bundleRequests.load(), 0) << "a file that is there counts as downloaded";
-    ASSERT_TRUE(runReal(
-        s, [&] { return s.gc && s.c->isSongReady(); }, 3000));
+    ASSERT_TRUE(runReal(s, [&] { return s.gc && s.c->isSongReady(); }));
     EXPECT_EQ(server.bundleRequests.load(), 1) << "fetched again once";
     EXPECT_FALSE(s.gc->loadFailedPanel->activeInHierarchy());
     EXPECT_GT(s.c->musicGameController->playerNoteCount(), 0);
