@@ -75,15 +75,30 @@ SongFixture& fixture() {
 void BM_ChartParse(benchmark::State& state) {
     auto& f = fixture();
     if (!f.ok) return state.SkipWithError("no fixture");
-    auto clip = engine::AudioClip::fromPcm(std::vector<std::int16_t>(2), RATE, 1);
+    // Silence as long as the song: the reader refuses events that end after the audio.
+    auto clip =
+        engine::AudioClip::fromPcm(std::vector<std::int16_t>(static_cast<std::size_t>(RATE) * SECONDS), RATE, 1);
     for (auto _ : state) {
         auto chart = engine::Chart::parse(
             f.chartText, [&](const std::string&) { return clip; }, "bench");
+        if (!chart) return state.SkipWithError("the chart was refused");
         benchmark::DoNotOptimize(chart);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.chartText.size()));
 }
 BENCHMARK(BM_ChartParse)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The JSON library alone on the same text, without the reader's caps and checks: what they cost.
+void BM_ChartTextPlainJsonParse(benchmark::State& state) {
+    auto& f = fixture();
+    if (!f.ok) return state.SkipWithError("no fixture");
+    for (auto _ : state) {
+        auto doc = nlohmann::json::parse(f.chartText, nullptr, false);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.chartText.size()));
+}
+BENCHMARK(BM_ChartTextPlainJsonParse)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_Mp3Decode(benchmark::State& state) {
     auto& f = fixture();

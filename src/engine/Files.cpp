@@ -1,5 +1,6 @@
 #include "engine/Files.hpp"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,31 @@ std::optional<std::string> Files::readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> Files::readTextAtMost(const std::string& path, std::size_t maxBytes, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<std::string> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return fail("no such file");
+    if (fs::is_directory(status)) return fail("a folder, not a file");
+    if (!fs::is_regular_file(status)) return fail("not a regular file");
+    const auto tooLong = [&] { return fail("longer than the " + std::to_string(maxBytes) + " bytes allowed"); };
+    if (const auto size = fs::file_size(path, ec); !ec && size > maxBytes) return tooLong();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("cannot be opened");
+    // In pieces rather than by the size seen above: the file may have grown since.
+    std::string text;
+    std::array<char, 1 << 16> piece{};
+    while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
+        text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (text.size() > maxBytes) return tooLong();
+    }
+    if (in.bad()) return fail("cannot be read");
+    return text;
 }
 
 bool Files::writeAllAtomic(const std::string& path, const void* data, std::size_t size) {

@@ -21,6 +21,11 @@ public:
     static bool remove(const std::string& path);
     [[nodiscard]] static std::optional<Bytes> readAll(const std::string& path);
     [[nodiscard]] static std::optional<std::string> readText(const std::string& path);
+    // The whole of a regular file no longer than `maxBytes`; nullopt, with the reason in *error,
+    // for a missing file, a folder, a device or pipe (/dev/zero never ends), or a longer file. It
+    // never holds more than maxBytes + 1 bytes, even of a file that grows while it is read.
+    [[nodiscard]] static std::optional<std::string> readTextAtMost(const std::string& path, std::size_t maxBytes,
+                                                                   std::string* error = nullptr);
     // Writes to a temporary name beside the target and renames it into place, so a crash never
     // leaves a truncated file under the final name. Returns false (and logs) on failure.
     [[nodiscard]] static bool writeAllAtomic(const std::string& path, const void* data, std::size_t size);

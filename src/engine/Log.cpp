@@ -2,25 +2,88 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 namespace engine {
 
+namespace {
+
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
+
+// spdlog answers "off" for a name it does not know, which would silence errors too.
+std::optional<spdlog::level::level_enum> levelNamed(const std::string& name) {
+    const auto level = spdlog::level::from_str(name);
+    if (level == spdlog::level::off && name != "off") return std::nullopt;
+    return level;
+}
+
+std::string unknownLevel(const std::string& name) {
+    return "no log level " + Log::escaped(name) + " (trace, debug, info, warn, error, critical, off); the level stays";
+}
+
+} // namespace
+
 spdlog::logger& Log::get() {
     static std::shared_ptr<spdlog::logger> logger = [] {
         auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
         auto l = std::make_shared<spdlog::logger>("tamberlit", sink);
         l->set_pattern("[%l] %v");
-        const char* env = std::getenv("TAMBERLIT_LOG_LEVEL");
-        l->set_level(env ? spdlog::level::from_str(env) : spdlog::level::info);
+        l->set_level(spdlog::level::info);
+        if (const char* env = std::getenv("TAMBERLIT_LOG_LEVEL")) {
+            if (auto level = levelNamed(env))
+                l->set_level(*level);
+            else
+                l->warn("TAMBERLIT_LOG_LEVEL: " + unknownLevel(env)); // straight to l: get() is not made yet
+        }
         return l;
     }();
     return *logger;
 }
 
-void Log::setLevel(const std::string& level) { get().set_level(spdlog::level::from_str(level)); }
+void Log::write(spdlog::level::level_enum level, const std::string& line) {
+    spdlog::logger& l = get();
+    if (!l.should_log(level)) return;
+    if (std::none_of(line.begin(), line.end(), isControl))
+        l.log(level, line);
+    else
+        l.log(level, escaped(line));
+}
+
+std::string Log::escaped(const std::string& line) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line) {
+        if (!isControl(c)) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            const auto u = static_cast<unsigned char>(c);
+            out += "\\x";
+            out += HEX[u >> 4];
+            out += HEX[u & 0xf];
+        }
+    }
+    return out;
+}
+
+bool Log::setLevel(const std::string& level) {
+    const auto named = levelNamed(level);
+    if (!named) {
+        warn(unknownLevel(level));
+        return false;
+    }
+    get().set_level(*named);
+    return true;
+}
 
 struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex> {
     std::vector<std::string> lines;

@@ -14,13 +14,20 @@ class Log {
 public:
     static spdlog::logger& get();
 
-    static void debug(const std::string& line) { get().debug(line); }
-    static void info(const std::string& line) { get().info(line); }
-    static void warn(const std::string& line) { get().warn(line); }
-    static void error(const std::string& line) { get().error(line); }
+    // Control characters in a line (CR, LF, ESC, ...) are written as escapes (\r, \n, \x1b), so a
+    // value from outside, such as an address from the environment, cannot forge a line of its own.
+    static void debug(const std::string& line) { write(spdlog::level::debug, line); }
+    static void info(const std::string& line) { write(spdlog::level::info, line); }
+    static void warn(const std::string& line) { write(spdlog::level::warn, line); }
+    static void error(const std::string& line) { write(spdlog::level::err, line); }
+    static void write(spdlog::level::level_enum level, const std::string& line);
+    // `line` as the log writes it.
+    static std::string escaped(const std::string& line);
 
-    // Lowest level written ("trace" ... "off"); the default is "info", TAMBERLIT_LOG_LEVEL overrides it.
-    static void setLevel(const std::string& level);
+    // Lowest level written ("trace", "debug", "info", "warn", "error", "critical", "off"); the
+    // default is "info", TAMBERLIT_LOG_LEVEL overrides it. A name that is none of these is
+    // refused with a warning and the level stays as it was. True when the name was taken.
+    static bool setLevel(const std::string& level);
 };
 
 // Collects every line written to the engine log while it is alive (for tests).

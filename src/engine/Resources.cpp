@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "engine/Log.hpp"
-#include "engine/audio/AudioClip.hpp"
 #include "engine/platform/Posix.hpp"
 #include "engine/timeline/Chart.hpp"
 
@@ -71,17 +70,13 @@ std::string Resources::path(const std::string& relative) { return (std::filesyst
 std::optional<Bytes> Resources::readAll(const std::string& relative) { return Files::readAll(path(relative)); }
 
 std::shared_ptr<Chart> Resources::loadChart(const std::string& chartPath) {
-    const std::filesystem::path file = path(chartPath + CHART_SUFFIX);
-    auto text = Files::readText(file.string());
-    if (!text) {
-        Log::warn("no built-in chart " + chartPath + " (" + file.string() + ")");
+    const std::string file = path(chartPath + CHART_SUFFIX);
+    if (!Files::exists(file)) {
+        Log::warn("no built-in chart " + chartPath + " (" + file + ")");
         return nullptr;
     }
-    const std::filesystem::path folder = file.parent_path();
     std::string error;
-    auto chart = Chart::parse(
-        *text, [&](const std::string& audio) { return AudioClip::loadMp3File((folder / audio).string()); }, chartPath,
-        &error);
+    auto chart = Chart::loadFile(file, chartPath, &error);
     if (!chart) Log::warn("cannot load built-in chart: " + error);
     return chart;
 }

@@ -46,9 +46,13 @@ engine::Routine MusicGameController::loadSequence(SongDataModel songInfo, Callba
     std::shared_ptr<engine::Chart> chart =
         songInfo.isLocal ? engine::Resources::loadChart(songInfo.editorUrl) : LoadChartBundle(songInfo);
     if (!chart) {
-        // Nothing to play: no chart is installed and the caller is not called back.
-        Log::warn("song " + songInfo.name + " has no chart; loading stopped");
-        if (onLoadFailed) onLoadFailed("The song " + songInfo.name + " could not be loaded.");
+        // Nothing to play: no chart is installed and the caller is not called back. The reason is
+        // already in the log; whoever shows the failure writes its own line.
+        const std::string message = "The song " + songInfo.name + " could not be loaded.";
+        if (onLoadFailed)
+            onLoadFailed(message);
+        else
+            Log::warn(message);
         co_return;
     }
     // This controller owns what it loads: it keeps the chart itself rather than asking the timeline,
@@ -122,7 +126,7 @@ void MusicGameController::setLeadInTime(float start, float end) {
     leadInTimeLeft = -start;
     const float pitch = audioCom ? audioCom->pitch() : 1.0f;
     const float sampleAtStart = pitch * start * static_cast<float>(SampleRate());
-    while (pendingEventIdx < eventsCount && static_cast<float>(events[pendingEventIdx].startSample) < sampleAtStart)
+    while (pendingEventIdx < eventsCount && static_cast<double>(events[pendingEventIdx].startSample) < sampleAtStart)
         ++pendingEventIdx;
     defaultEventIdx = pendingEventIdx;
     computeTotalNoteCount(pendingEventIdx, sampleAtStart, start, end);
@@ -140,7 +144,7 @@ void MusicGameController::computeTotalNoteCount(int startIdx, float sampleAtStar
     // A section without an end runs to an end far beyond any song.
     const float limit = (end != 0 ? end : 1000.0f) * pitch * static_cast<float>(SampleRate());
     for (int i = startIdx; i < eventsCount; ++i) {
-        const float s = static_cast<float>(events[i].startSample);
+        const auto s = static_cast<double>(events[i].startSample);
         if (!(sampleAtStartTime <= s && s <= limit)) break;
         ++totalNoteCount;
     }
@@ -156,11 +160,11 @@ int MusicGameController::playerNoteCount() const {
 
 int MusicGameController::SampleRate() const { return playingChart ? playingChart->sampleRate() : 0; }
 
-int MusicGameController::DelayedSampleTime() const {
+std::int64_t MusicGameController::DelayedSampleTime() const {
     if (!playingChart) return 0;
     const float pitch = audioCom ? audioCom->pitch() : 1.0f;
-    return static_cast<int>(playingChart->latestProcessedSample()) -
-           static_cast<int>(pitch * leadInTimeLeft * static_cast<float>(SampleRate()));
+    return playingChart->latestProcessedSample() -
+           static_cast<std::int64_t>(pitch * leadInTimeLeft * static_cast<float>(SampleRate()));
 }
 
 float MusicGameController::getAudioTime() const { return audioCom ? audioCom->time() : 0.0f; }
@@ -181,7 +185,7 @@ void MusicGameController::CheckSpawnNext(float noteSpeed) {
     while (inGameController->CanCreateEvent()) {
         // A copy: placing a note may reach code that reloads the chart.
         const engine::ChartEvent evt = events[pendingEventIdx];
-        const float delay = static_cast<float>(DelayedSampleTime());
+        const std::int64_t delay = DelayedSampleTime();
         ComputeFutureNote(noteSpeed, delay);
         CalculateNotePos(evt, noteSpeed, delay);
         ++pendingEventIdx;
@@ -189,13 +193,14 @@ void MusicGameController::CheckSpawnNext(float noteSpeed) {
     }
 }
 
-float MusicGameController::distanceOf(float delay, float sample, float noteSpeed) const {
-    // Single precision with the divisor formed first, so placements match across builds.
+float MusicGameController::distanceOf(std::int64_t delay, std::int64_t sample, float noteSpeed) const {
+    // The difference in 64 bits, then single precision with the divisor formed first, so
+    // placements match across builds.
     const float samplesPerUnit = static_cast<float>(SampleRate()) / noteSpeed;
-    return -(delay - sample) / samplesPerUnit;
+    return static_cast<float>(sample - delay) / samplesPerUnit;
 }
 
-void MusicGameController::ComputeFutureNote(float noteSpeed, float delaySample) {
+void MusicGameController::ComputeFutureNote(float noteSpeed, std::int64_t delaySample) {
     if (!inGameController) return;
     const int i = pendingEventIdx;
     if (i <= defaultEventIdx + 2 || i + 1 >= eventsCount) {
@@ -203,21 +208,20 @@ void MusicGameController::ComputeFutureNote(float noteSpeed, float delaySample) 
         return;
     }
     inGameController->computeYOfNextNotesAnd2PreviousNotes(
-        distanceOf(delaySample, static_cast<float>(events[i + 1].startSample), noteSpeed),
-        distanceOf(delaySample, static_cast<float>(events[i - 1].startSample), noteSpeed),
-        distanceOf(delaySample, static_cast<float>(events[i - 2].startSample), noteSpeed));
+        distanceOf(delaySample, events[i + 1].startSample, noteSpeed),
+        distanceOf(delaySample, events[i - 1].startSample, noteSpeed),
+        distanceOf(delaySample, events[i - 2].startSample, noteSpeed));
 }
 
-void MusicGameController::CalculateNotePos(const engine::ChartEvent& evt, float noteLengh, float delaySample) {
+void MusicGameController::CalculateNotePos(const engine::ChartEvent& evt, float noteLengh, std::int64_t delaySample) {
     if (!inGameController) return;
-    const auto s = static_cast<std::int32_t>(evt.startSample);
-    const auto e = static_cast<std::int32_t>(evt.endSample);
+    const std::int64_t s = evt.startSample;
+    const std::int64_t length = evt.endSample - s; // the reader keeps 0 <= start <= end
     const int payload = evt.intPayload();
-    const float distance = distanceOf(delaySample, static_cast<float>(s), noteLengh);
-    if (s < e - 10) {
-        // 4 x length as a wrapping 32-bit integer, as the placement rules were tuned with.
-        const auto fourTimes = static_cast<std::int32_t>(4u * static_cast<std::uint32_t>(e - s));
-        const float scaleY = static_cast<float>(fourTimes) / (static_cast<float>(SampleRate()) / noteLengh);
+    const float distance = distanceOf(delaySample, s, noteLengh);
+    if (isHold(length)) {
+        const float scaleY =
+            static_cast<float>(4.0 * static_cast<double>(length)) / (static_cast<float>(SampleRate()) / noteLengh);
         inGameController->InitilizeLongNote(distance, scaleY, static_cast<float>(s), payload);
     } else {
         inGameController->InitilizeSimpleNote(distance, static_cast<float>(s), payload);

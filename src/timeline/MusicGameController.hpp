@@ -3,6 +3,7 @@
 // events form the playable section, turns the next event into a placement request whenever the
 // gameplay controller has a free tile, and controls the music (priming, delayed start, pause,
 // fade-out, volume, pitch). Lives next to the AudioSource and the MusicPlayer on one object.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,14 +73,15 @@ public:
     // The player's notes among the section's events (the rest are the opponent's).
     int playerNoteCount() const;
     int SampleRate() const;
-    int DelayedSampleTime() const;
+    // The scheduling clock: the processed audio position less the lead-in still to run, samples.
+    std::int64_t DelayedSampleTime() const;
     float getAudioTime() const;
     // Puts the music at `seconds` of its clip (takes effect at the next play when paused).
     void setAudioTime(float seconds);
     void CheckSpawnNext();
     void CheckSpawnNext(float noteSpeed);
-    void ComputeFutureNote(float noteSpeed, float delaySample);
-    void CalculateNotePos(const engine::ChartEvent& evt, float noteLengh, float delaySample);
+    void ComputeFutureNote(float noteSpeed, std::int64_t delaySample);
+    void CalculateNotePos(const engine::ChartEvent& evt, float noteLengh, std::int64_t delaySample);
     float getPercentagePlaying() const;
     bool IsEnd() const;
     void Restart();
@@ -111,5 +113,5 @@ private:
 
     engine::TimelineService& timeline() const;
     // Distance of sample position `sample` from the clock `delay`, in the gameplay's units.
-    float distanceOf(float delay, float sample, float noteSpeed) const;
+    float distanceOf(std::int64_t delay, std::int64_t sample, float noteSpeed) const;
 };

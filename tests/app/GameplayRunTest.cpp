@@ -10,16 +10,16 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "app/CommandRun.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-};
+using RunResult = apptest::CommandResult;
 
 RunResult runTamberlit(const std::string& args, const std::string& environment = "") {
     static int serial = 0;
@@ -29,12 +29,7 @@ RunResult runTamberlit(const std::string& args, const std::string& environment =
     const std::string cmd = "env " + environment + " " + std::string(TAMBERLIT_EXE) + " --headless --data-dir " +
                             data.string() + " --resources " + TAMBERLIT_BINARY_DIR "/resources " + args +
                             " 2>/dev/null";
-    RunResult r;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) r.out.append(buf.data(), n);
-    r.status = pclose(pipe.release());
+    const RunResult r = apptest::runCommand(cmd);
     fs::remove_all(data);
     return r;
 }
@@ -99,36 +94,70 @@ TEST_F(GameplayRun, FrameLimitStopsARunInProgress) {
 }
 
 // A song whose chart cannot be read says so on the play screen, and a headless run stops at once
-// with a non-zero status instead of waiting on a silent screen.
+// with a non-zero status instead of waiting on a silent screen, or crashing, or playing for ever.
 TEST_F(GameplayRun, ASongThatCannotBeLoadedEndsTheRunAtOnceSayingSo) {
-    // A resource root like the built one, but for song 2's chart, which is damaged.
     const fs::path built = fs::path(TAMBERLIT_BINARY_DIR) / "resources";
-    const fs::path root = fs::temp_directory_path() / ("tamberlit-broken-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "Music");
-    for (const auto& entry : fs::directory_iterator(built))
-        if (entry.path().filename() != "Music") fs::create_symlink(entry.path(), root / entry.path().filename());
-    for (const auto& entry : fs::directory_iterator(built / "Music"))
-        if (entry.path().filename() != "WimbrelInst.chart.json")
-            fs::create_symlink(entry.path(), root / "Music" / entry.path().filename());
-    std::ofstream(root / "Music" / "WimbrelInst.chart.json") << "{\"sampleRate\": 44100, \"audio\": ";
-    const fs::path data = fs::temp_directory_path() / ("tamberlit-broken-data-" + std::to_string(::getpid()));
-    const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() + " --resources " +
-                            root.string() + " --song 2 --report json 2>&1";
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
-    const int status = pclose(pipe.release());
-    fs::remove_all(root);
-    fs::remove_all(data);
-    EXPECT_NE(status, 0) << out;
-    EXPECT_NE(out.find("The song Wimbrel could not be loaded."), std::string::npos) << out;
-    const std::size_t at = out.rfind("\n{") + 1;
-    const auto report = nlohmann::json::parse(out.substr(at, out.find('\n', at) - at), nullptr, false);
-    ASSERT_FALSE(report.is_discarded()) << out;
-    EXPECT_LT(report["seconds"].get<double>(), 2.0) << "it stops at once, not after 600 s";
+    const auto real = nlohmann::json::parse(std::ifstream(built / "Music" / "WimbrelInst.chart.json"));
+    auto withFirstEvent = [&real](std::int64_t start, std::int64_t end) {
+        nlohmann::json c = real;
+        c["tracks"][0]["events"][0] = {start, end, 1};
+        return c.dump();
+    };
+    struct Row {
+        const char* what;
+        std::string chart; // the text of song 2's chart
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"cut short", "{\"sampleRate\": 44100, \"audio\": ", "not a JSON object"},
+        {"a payload nested 80,000 deep",
+         [&] {
+             std::string text = withFirstEvent(88200, 88200);
+             const std::string event = "[88200,88200,1]";
+             text.replace(text.find(event), event.size(),
+                          "[88200,88200," + std::string(80000, '[') + std::string(80000, ']') + "]");
+             return text;
+         }(),
+         "nested deeper than"},
+        {"an event at 2^31", withFirstEvent(std::int64_t{1} << 31, std::int64_t{1} << 31),
+         "after the end of its audio"},
+        {"an event an hour in, at one sample a second",
+         [&] {
+             nlohmann::json c = real;
+             c["sampleRate"] = 1;
+             c["tracks"][0]["events"] = {{3600, 3600, 1}};
+             return c.dump();
+         }(),
+         "ends at sample 3600 (3600.00 s), after the end of its audio"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // A resource root like the built one, but for song 2's chart, which is damaged.
+        const fs::path root = fs::temp_directory_path() / ("tamberlit-broken-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "Music");
+        for (const auto& entry : fs::directory_iterator(built))
+            if (entry.path().filename() != "Music") fs::create_symlink(entry.path(), root / entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(built / "Music"))
+            if (entry.path().filename() != "WimbrelInst.chart.json")
+                fs::create_symlink(entry.path(), root / "Music" / entry.path().filename());
+        std::ofstream(root / "Music" / "WimbrelInst.chart.json") << r.chart;
+        const fs::path data = fs::temp_directory_path() / ("tamberlit-broken-data-" + std::to_string(::getpid()));
+        const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() +
+                                " --resources " + root.string() + " --song 2 --report json 2>&1";
+        const auto [status, out] = apptest::runCommand(cmd);
+        fs::remove_all(root);
+        fs::remove_all(data);
+        EXPECT_NE(status, 0) << out;
+        EXPECT_TRUE(WIFEXITED(status)) << "no crash: " << out.substr(0, 2000);
+        EXPECT_NE(out.find("The song Wimbrel could not be loaded."), std::string::npos) << out;
+        EXPECT_NE(out.find("cannot load built-in chart: Music/WimbrelInst"), std::string::npos) << out;
+        EXPECT_NE(out.find(r.reason), std::string::npos) << out;
+        const std::size_t at = out.rfind("\n{") + 1;
+        const auto report = nlohmann::json::parse(out.substr(at, out.find('\n', at) - at), nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << out;
+        EXPECT_LT(report["seconds"].get<double>(), 2.0) << "it stops at once, not after 600 s";
+    }
 }
 
 } // namespace

@@ -186,4 +186,28 @@ TEST(Input, AnInputScriptTurnsTheWheel) {
     EXPECT_EQ(error, "line 1: expected dx dy x y");
 }
 
+TEST(Input, AnInputScriptLineThatDoesNotReadIsRefusedWithItsNumber) {
+    struct Row {
+        std::string text;
+        std::size_t events; // when it reads
+        const char* error;  // "" when it reads
+    };
+    const Row rows[] = {
+        {"0.5 down 0 1 2\n\n   \n# comment\n\t\r\n0.6 up 0 1 2 # done\r\n", 2, ""},
+        {"0.5 down 0 1 2\n" + std::string(100, ' ') + "\n", 1, ""},
+        {"0.5 down 0 1 2\n" + std::string(101, ' ') + "\n", 0, "line 2: longer than 100 bytes"},
+        {std::string(5000, '0'), 0, "line 1: longer than 100 bytes"},
+        {"soon down 0 1 2\n", 0, "line 1: expected a time in seconds"},
+        {"1e999 down 0 1 2\n", 0, "line 1: expected a time in seconds"},
+        {"0.5\n", 0, "line 1: missing action"},
+        {"0.5 jump 0 1 2\n", 0, "line 1: unknown action jump"},
+    };
+    for (const Row& r : rows) {
+        std::string error;
+        const auto events = engine::HeadlessBackend::parseScript(r.text, &error, 100);
+        EXPECT_EQ(error, r.error) << r.text.substr(0, 40);
+        EXPECT_EQ(events.size(), r.events) << r.text.substr(0, 40);
+    }
+}
+
 } // namespace

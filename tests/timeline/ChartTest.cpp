@@ -73,7 +73,7 @@ TEST(ChartFile, ReadsTracksEventsAndPayloads) {
 
 TEST(ChartFile, RejectsMalformedCharts) {
     struct Row {
-        const char* text;
+        std::string text;
         const char* reason;
     };
     const Row rows[] = {
@@ -90,17 +90,74 @@ TEST(ChartFile, RejectsMalformedCharts) {
          "end before start"},
         {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[-5, 4, 1]]}]})", "negative"},
         {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[1.5, 4, 1]]}]})", "integers"},
+        {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[1, 18446744073709551615]]}]})",
+         "integers of at most 63 bits"},
+        {R"({"sampleRate": "44100", "audio": "a.mp3", "tracks": []})", "sampleRate"},
+        {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[5, 5, )" +
+             std::string(80000, '[') + std::string(80000, ']') + "]]}]}",
+         "nested deeper than"},
+        {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[5, 5, 1], )" +
+             std::string(80000, '['),
+         "nested deeper than"},
+        // The audio is one second long.
+        {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[0, 44101, 1]]}]})",
+         "track 0 event 0: ends at sample 44101 (1.00 s), after the end of its audio a.mp3 at sample 44100 (1.00 s)"},
+        {R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [{"id": "A"}, {"id": "B", "events": [[0, 1],
+            [2147483648, 2147483648, 1], [3, 3]]}]})",
+         "track 1 event 1: ends at sample 2147483648"},
+        {R"({"sampleRate": 1, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[3600, 3600, 1]]}]})",
+         "(3600.00 s), after the end of its audio a.mp3 at sample 1 (1.00 s)"},
     };
     for (const Row& r : rows) {
         std::string error;
-        EXPECT_EQ(Chart::parse(r.text, anyAudio(), "bad", &error), nullptr) << r.text;
-        EXPECT_NE(error.find(r.reason), std::string::npos) << r.text << " gave: " << error;
+        EXPECT_EQ(Chart::parse(r.text, anyAudio(), "bad", &error), nullptr) << r.text.substr(0, 200);
+        EXPECT_NE(error.find(r.reason), std::string::npos) << r.text.substr(0, 200) << " gave: " << error;
     }
     std::string error;
     EXPECT_EQ(Chart::parse(R"({"sampleRate": 44100, "audio": "gone.mp3", "tracks": []})",
                            [](const std::string&) { return nullptr; }, "noaudio", &error),
               nullptr);
     EXPECT_NE(error.find("gone.mp3"), std::string::npos);
+}
+
+TEST(ChartFile, EventsMayEndWithTheAudioButNotAfterItAtAnyChartRate) {
+    // One second of audio at 44100 Hz; the chart may count in another rate (with a warning).
+    struct Row {
+        int chartRate;
+        std::int64_t end;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {44100, 44100, true}, {44100, 44101, false}, {22050, 22050, true},     {22050, 22051, false},
+        {1, 1, true},         {1, 2, false},         {1 << 30, 1 << 30, true}, {1 << 30, (1 << 30) + 1, false},
+        {96000, 96000, true}, {96000, 96001, false},
+    };
+    for (const Row& r : rows) {
+        const std::string text = R"({"sampleRate": )" + std::to_string(r.chartRate) +
+                                 R"(, "audio": "a.mp3", "tracks": [{"id": "A", "events": [[0, )" +
+                                 std::to_string(r.end) + "]]}]}";
+        std::string error;
+        const auto chart = Chart::parse(text, anyAudio(), "edge", &error);
+        EXPECT_EQ(chart != nullptr, r.accepted) << r.chartRate << " Hz, end " << r.end << ": " << error;
+    }
+}
+
+TEST(ChartFile, CapsItsSizeByTheSettingAndTellsEventsThatCameOutOfOrder) {
+    const std::string text = R"({"sampleRate": 44100, "audio": "a.mp3", "tracks": [
+        {"id": "Sorted", "events": [[1, 1], [2, 2], [2, 3]]}, {"id": "Shuffled", "events": [[2, 2], [1, 1]]}]})";
+    auto chart = Chart::parse(text, anyAudio(), "order");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->track("Sorted")->cameInOrder());
+    EXPECT_FALSE(chart->track("Shuffled")->cameInOrder());
+
+    engine::Settings::instance().set(engine::Settings::CHART_MAX_BYTES.key, std::to_string(text.size() - 1));
+    std::string error;
+    EXPECT_EQ(Chart::parse(text, anyAudio(), "order", &error), nullptr);
+    EXPECT_NE(error.find("longer than the " + std::to_string(text.size() - 1) + " bytes allowed"), std::string::npos)
+        << error;
+    engine::Settings::instance().set(engine::Settings::CHART_MAX_BYTES.key, std::to_string(text.size()));
+    EXPECT_NE(Chart::parse(text, anyAudio(), "order"), nullptr);
+    engine::Settings::instance().clearOverrides();
 }
 
 class MusicPlayerTest : public TimelineFixture {};

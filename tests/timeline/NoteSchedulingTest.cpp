@@ -51,7 +51,7 @@ TEST_F(NoteScheduling, DistancesAndNeighbourMarkers) {
 }
 
 TEST_F(NoteScheduling, DistanceFollowsTheProcessedAudioPosition) {
-    writeSong("Clock", 3.0f, evenlySpaced(4, RATE, RATE / 2));
+    writeSong("Clock", 4.0f, evenlySpaced(4, RATE, RATE / 2)); // the last event ends at 3.5 s
     loadSection(song("Clock"));
     target.freeTiles = 1;
     target.playing = true;
@@ -241,4 +241,60 @@ TEST_F(NoteScheduling, IsEndOnlyOnceTheClipHasPlayedOut) {
 
     EXPECT_FALSE(source->isPlaying());
     EXPECT_TRUE(mgc->IsEnd()) << "the clip played to its end";
+}
+
+// A chart may count in any rate; at 2^30 samples a second every position of a four-second song
+// lies past 2^31, where 32-bit sample arithmetic overflowed and put notes behind the clock.
+TEST_F(NoteScheduling, PositionsPastThirtyTwoBitsPlaceAsSmallOnesDo) {
+    for (const int rate : {44100, 1 << 30}) {
+        SCOPED_TRACE(rate);
+        target.placed.clear();
+        target.freeTiles = 30;
+        const std::string stem = "Wide" + std::to_string(rate);
+        writeSong(stem, 4.0f, {}); // the MP3 is 44100 Hz whatever the chart counts in
+        const std::int64_t r = rate;
+        const std::vector<EventRow> events = {{2 * r, 2 * r, 1}, {5 * r / 2, 7 * r / 2, 2}};
+        const std::string text = chartJson(rate, stem + ".mp3", stem + "Track", events);
+        ASSERT_TRUE(engine::Files::writeAllAtomic((root / "Music" / (stem + ".chart.json")).string(), text.data(),
+                                                  text.size()));
+        loadSection(song(stem));
+        ASSERT_EQ(mgc->getTotalNote(), 2);
+        mgc->CheckSpawnNext();
+        ASSERT_EQ(target.placed.size(), 2u);
+        EXPECT_FALSE(target.placed[0].hold);
+        EXPECT_FLOAT_EQ(target.placed[0].distance, 4.0f) << "two seconds ahead";
+        EXPECT_TRUE(target.placed[1].hold);
+        EXPECT_FLOAT_EQ(target.placed[1].distance, 5.0f);
+        EXPECT_FLOAT_EQ(target.placed[1].scaleY, 8.0f) << "a one-second hold";
+        EXPECT_FLOAT_EQ(target.placed[1].sample, static_cast<float>(5 * r / 2));
+    }
+}
+
+TEST_F(NoteScheduling, AChartWhoseNotesOutlastItsAudioIsRefusedAndTheScreenIsTold) {
+    struct Row {
+        const char* what;
+        int rate;
+        std::vector<EventRow> events;
+    };
+    const std::vector<Row> rows = {
+        {"an hour at one sample a second", 1, {{0, 0, 1}, {3600, 3600, 1}}},
+        {"past 2^31 samples", RATE, {{RATE / 2, RATE / 2, 1}, {std::int64_t{1} << 31, std::int64_t{1} << 31, 1}}},
+        {"a hold that ends late", RATE, {{RATE / 2, 3 * RATE, 2}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string stem = std::string("Late") + std::to_string(r.rate) + std::to_string(r.events.size());
+        writeSong(stem, 2.0f, {});
+        const std::string text = chartJson(r.rate, stem + ".mp3", stem + "Track", r.events);
+        ASSERT_TRUE(engine::Files::writeAllAtomic((root / "Music" / (stem + ".chart.json")).string(), text.data(),
+                                                  text.size()));
+        std::vector<std::string> told;
+        mgc->onLoadFailed = [&told](const std::string& message) { told.push_back(message); };
+        engine::LogCapture log;
+        EXPECT_FALSE(load(song(stem), 30)) << "never called back";
+        EXPECT_EQ(mgc->playingChart, nullptr);
+        EXPECT_EQ(told, std::vector<std::string>{"The song " + stem + " could not be loaded."});
+        EXPECT_EQ(log.count("after the end of its audio " + stem + ".mp3"), 1);
+        mgc->onLoadFailed = nullptr;
+    }
 }

@@ -1,9 +1,12 @@
 // The content tool's bundle packing, ciphers, chart summary and loopback server, through the real
 // executable where the command line is the interface.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <thread>
 
 #include <fcntl.h>
@@ -15,6 +18,9 @@
 
 #include "content/BundlePacker.hpp"
 #include "content/Encryption.hpp"
+#include "engine/timeline/Chart.hpp"
+#include "lib/Mp3Encoder.hpp"
+#include "timeline/NotePayload.hpp"
 #include "tools/ToolTestSupport.hpp"
 
 namespace {
@@ -110,6 +116,8 @@ TEST_F(ContentTool, EncipherAndDecipherRoundTripWithoutShowingTheSecrets) {
 }
 
 TEST_F(ContentTool, InspectSummarisesPayloadsHoldsAndGaps) {
+    // The game plays no chart without its audio, so neither does the inspector: four seconds of quiet.
+    ASSERT_TRUE(tools::encodeMp3(std::vector<std::int16_t>(4 * 44100), 44100, 1, 64, (dir_ / "SongInst.mp3").string()));
     write(dir_ / "SongInst.chart.json", R"({"sampleRate": 44100, "audio": "SongInst.mp3", "tracks": [
         {"id": "SongInstTrack", "events": [[44100, 44100, 1], [52920, 52920, 0], [66150, 110250, 2],
                                            [110250, 110260, -1], [132300, 132300, 1]]}]})");
@@ -120,6 +128,98 @@ TEST_F(ContentTool, InspectSummarisesPayloadsHoldsAndGaps) {
     EXPECT_NE(r.output.find("holds 1 (shortest 1.00 s)"), std::string::npos) << r.output; // 10 samples is no hold
     EXPECT_NE(r.output.find("min gap 0.200 s"), std::string::npos) << r.output;
     EXPECT_NE(runTool("inspect " + (dir_ / "none.chart.json").string()).status, 0);
+}
+
+// The inspector reads charts with the game's own reader, so the two agree on every file: what one
+// refuses the other refuses for the same reason, and what both take the inspector counts as the
+// game does. The files are the generated charts, each mutated as a broken or hostile one would be.
+TEST_F(ContentTool, InspectAndTheGameAgreeOnRealChartsAndTheirMutations) {
+    using nlohmann::json;
+    struct Mutation {
+        const char* what;
+        std::function<std::string(json)> apply; // the chart's JSON -> the file's text
+    };
+    const auto firstEvent = [](json& c) -> json& { return c["tracks"][0]["events"][0]; };
+    const std::vector<Mutation> mutations = {
+        {"as generated", [](json c) { return c.dump(); }},
+        {"a text sample rate",
+         [](json c) {
+             c["sampleRate"] = "44100";
+             return c.dump();
+         }},
+        {"one sample a second",
+         [](json c) {
+             c["sampleRate"] = 1;
+             return c.dump();
+         }},
+        {"an event near 2^63",
+         [&](json c) {
+             firstEvent(c)[0] = std::numeric_limits<std::int64_t>::max() - 7;
+             firstEvent(c)[1] = std::numeric_limits<std::int64_t>::max();
+             return c.dump();
+         }},
+        {"an event at 2^31",
+         [&](json c) {
+             firstEvent(c)[0] = std::int64_t{1} << 31;
+             firstEvent(c)[1] = std::int64_t{1} << 31;
+             return c.dump();
+         }},
+        {"an end before its start",
+         [&](json c) {
+             firstEvent(c)[1] = firstEvent(c)[0].get<std::int64_t>() - 1;
+             return c.dump();
+         }},
+        {"a payload nested 80,000 deep",
+         [&](json c) {
+             firstEvent(c)[2] = "@";
+             std::string text = c.dump();
+             text.replace(text.find("\"@\""), 3, std::string(80000, '[') + std::string(80000, ']'));
+             return text;
+         }},
+        {"a track without an id",
+         [](json c) {
+             c["tracks"][0].erase("id");
+             return c.dump();
+         }},
+        {"audio that is not there",
+         [](json c) {
+             c["audio"] = "Gone.mp3";
+             return c.dump();
+         }},
+        {"events in reverse",
+         [](json c) {
+             auto& ev = c["tracks"][0]["events"];
+             std::reverse(ev.begin(), ev.end());
+             return c.dump();
+         }},
+    };
+    for (const char* stem : {"TutorialInst", "WimbrelInst"}) {
+        const fs::path real = tooltest::resourcesDir() / "Music" / (std::string(stem) + ".chart.json");
+        const auto original = json::parse(*tooltest::readBytes(real));
+        fs::create_symlink(real.parent_path() / original["audio"].get<std::string>(),
+                           dir_ / original["audio"].get<std::string>());
+        for (const Mutation& m : mutations) {
+            SCOPED_TRACE(std::string(stem) + ", " + m.what);
+            const fs::path path = dir_ / (std::string(stem) + ".chart.json");
+            write(path, m.apply(original));
+            std::string error;
+            const auto game = engine::Chart::loadFile(path.string(), path.string(), &error);
+            const auto tool = runTool("inspect " + path.string());
+            EXPECT_EQ(tool.status == 0, game != nullptr) << tool.output << "\n" << error;
+            if (!game) {
+                EXPECT_NE(tool.output.find(error), std::string::npos) << tool.output << "\nthe game: " << error;
+                continue;
+            }
+            const engine::Track& track = game->tracks().front();
+            const auto players = std::count_if(track.events().begin(), track.events().end(),
+                                               [](const auto& e) { return isPlayerNote(e.intPayload()); });
+            const std::string counts = track.id() + ": " + std::to_string(track.size()) + " events (player " +
+                                       std::to_string(players) + ", opponent " +
+                                       std::to_string(track.size() - static_cast<std::size_t>(players)) + ")";
+            EXPECT_NE(tool.output.find(counts), std::string::npos) << tool.output;
+            EXPECT_EQ(tool.output.find("NOT SORTED") != std::string::npos, !track.cameInOrder()) << tool.output;
+        }
+    }
 }
 
 // Starts `serve`, reads the URL it prints, and stops it with SIGTERM.

@@ -19,10 +19,16 @@ public:
 
     Chart(std::string name, int sampleRate, std::shared_ptr<AudioClip> clip, std::vector<Track> tracks);
 
-    // Reads the chart file format (docs/chart-format.md). nullptr, with the reason in *error, when
-    // the text is malformed or the audio cannot be loaded.
+    // Reads the chart file format (docs/chart-format.md). nullptr, with the reason in *error (one
+    // line, naming the track and event at fault), when the text is malformed, longer than the
+    // chartMaxBytes setting or nested too deeply, when the audio cannot be loaded, or when an event
+    // ends after the audio does: such a chart would wait for notes that never come.
     [[nodiscard]] static std::shared_ptr<Chart> parse(const std::string& jsonText, const AudioLoader& loadAudio,
                                                       const std::string& name = "chart", std::string* error = nullptr);
+    // Reads the chart file at `path` (no more than chartMaxBytes of it) and the audio it names,
+    // relative to the chart's folder; as parse otherwise.
+    [[nodiscard]] static std::shared_ptr<Chart> loadFile(const std::string& path, const std::string& name,
+                                                         std::string* error = nullptr);
 
     const std::string& name() const { return name_; }
     int sampleRate() const { return sampleRate_; } // samples per second

@@ -5,8 +5,9 @@
 namespace engine {
 
 Track::Track(std::string id, std::vector<ChartEvent> events) : id_(std::move(id)), events_(std::move(events)) {
-    std::stable_sort(events_.begin(), events_.end(),
-                     [](const ChartEvent& a, const ChartEvent& b) { return a.startSample < b.startSample; });
+    const auto byStart = [](const ChartEvent& a, const ChartEvent& b) { return a.startSample < b.startSample; };
+    cameInOrder_ = std::is_sorted(events_.begin(), events_.end(), byStart);
+    if (!cameInOrder_) std::stable_sort(events_.begin(), events_.end(), byStart);
 }
 
 } // namespace engine

@@ -17,10 +17,13 @@ public:
     const std::string& id() const { return id_; }
     const std::vector<ChartEvent>& events() const { return events_; }
     std::size_t size() const { return events_.size(); }
+    // False when the events were handed over out of start order (and sorted here).
+    bool cameInOrder() const { return cameInOrder_; }
 
 private:
     std::string id_;
     std::vector<ChartEvent> events_;
+    bool cameInOrder_ = true;
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/backend/headless/HeadlessBackend.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "engine/Files.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
+#include "engine/Settings.hpp"
 #include "engine/audio/VirtualAudioDevice.hpp"
 
 namespace engine {
@@ -19,13 +21,14 @@ bool HeadlessBackend::init(const EngineConfig& config) {
     step_ = 1.0f / static_cast<float>(config.fps > 0 ? config.fps : 60);
     Display::set({config.displayWidth, config.displayHeight, config.displayDpi});
     if (!config.inputScript.empty()) {
-        auto text = Files::readText(config.inputScript);
+        const Settings& settings = Settings::instance();
+        std::string err;
+        auto text = Files::readTextAtMost(config.inputScript, settings.byteCap(Settings::INPUT_SCRIPT_MAX_BYTES), &err);
         if (!text) {
-            Log::error("cannot read input script " + config.inputScript);
+            Log::error("cannot read input script " + config.inputScript + ": " + err);
             return false;
         }
-        std::string err;
-        auto events = parseScript(*text, &err);
+        auto events = parseScript(*text, &err, settings.byteCap(Settings::INPUT_SCRIPT_MAX_LINE_BYTES));
         if (!err.empty()) {
             Log::error("input script " + config.inputScript + ": " + err);
             return false;
@@ -49,7 +52,8 @@ void HeadlessBackend::setScript(std::vector<ScriptedInput> events) {
     next_ = 0;
 }
 
-std::vector<ScriptedInput> HeadlessBackend::parseScript(const std::string& text, std::string* error) {
+std::vector<ScriptedInput> HeadlessBackend::parseScript(const std::string& text, std::string* error,
+                                                        std::size_t maxLineBytes) {
     static const std::pair<const char*, Key> keys[] = {
         {"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},    {"down", Key::Down},
         {"space", Key::Space}, {"enter", Key::Enter}, {"back", Key::Back}};
@@ -59,11 +63,20 @@ std::vector<ScriptedInput> HeadlessBackend::parseScript(const std::string& text,
     int lineNo = 0;
     while (std::getline(in, line)) {
         ++lineNo;
+        if (line.size() > maxLineBytes) {
+            if (error)
+                *error = "line " + std::to_string(lineNo) + ": longer than " + std::to_string(maxLineBytes) + " bytes";
+            return {};
+        }
         if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue; // blank line
         std::istringstream ls(line);
         ScriptedInput e;
         std::string what;
-        if (!(ls >> e.time)) continue; // blank line
+        if (!(ls >> e.time) || !std::isfinite(e.time)) {
+            if (error) *error = "line " + std::to_string(lineNo) + ": expected a time in seconds";
+            return {};
+        }
         if (!(ls >> what)) {
             if (error) *error = "line " + std::to_string(lineNo) + ": missing action";
             return {};

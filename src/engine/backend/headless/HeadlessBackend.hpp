@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Math.hpp"
+#include "engine/Settings.hpp"
 #include "engine/backend/Backend.hpp"
 #include "engine/backend/headless/NullRenderer.hpp"
 
@@ -40,7 +41,11 @@ public:
     bool isHeadless() const override { return true; }
 
     void setScript(std::vector<ScriptedInput> events);
-    static std::vector<ScriptedInput> parseScript(const std::string& text, std::string* error = nullptr);
+    // The events of a script's text; none, with "line N: ..." in *error, at the first line that
+    // does not read or is longer than `maxLineBytes`.
+    static std::vector<ScriptedInput>
+    parseScript(const std::string& text, std::string* error = nullptr,
+                std::size_t maxLineBytes = static_cast<std::size_t>(Settings::INPUT_SCRIPT_MAX_LINE_BYTES.fallback));
 
 private:
     NullRenderer renderer_;
