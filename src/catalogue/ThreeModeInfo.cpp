@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/JsonReader.hpp"
 #include "engine/Log.hpp"
 
 using nlohmann::ordered_json;
@@ -49,11 +50,15 @@ std::string ThreeModeInfo::toJson() const {
 
 std::optional<ThreeModeInfo> ThreeModeInfo::fromJson(const std::string& json) {
     if (json.empty()) return std::nullopt;
-    const ordered_json j = ordered_json::parse(json, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        engine::Log::error("mode info is not a JSON record: " + json.substr(0, 120));
+    // A stored record is a few hundred bytes; a damaged store may hold anything.
+    constexpr std::size_t MAX_BYTES = 64 * 1024;
+    std::string why;
+    const auto parsed = engine::JsonReader::parseObject<ordered_json>(json, MAX_BYTES, &why);
+    if (!parsed) {
+        engine::Log::error("mode info is not a JSON record (" + why + "): " + json.substr(0, 120));
         return std::nullopt;
     }
+    const ordered_json& j = *parsed;
     ThreeModeInfo t;
     auto readRecord = [&j](const char* key, std::shared_ptr<ModeInfo>& out) {
         if (auto it = j.find(key); it != j.end() && it->is_object())

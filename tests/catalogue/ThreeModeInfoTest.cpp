@@ -142,8 +142,11 @@ TEST(ThreeModeInfoTest, EmptyTextIsNoRecordAndUnreadableTextLogsOneLine) {
         EXPECT_FALSE(ThreeModeInfo::fromJson("").has_value());
         EXPECT_TRUE(log.lines().empty());
     }
-    for (const char* bad : {"not json", R"({"normal":)", "[1,2,3]", "42", "null"}) {
-        SCOPED_TRACE(bad);
+    // A damaged store may hold anything: also a record nested far too deep to walk safely.
+    const std::string deep = R"({"normal":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& bad : {std::string("not json"), std::string(R"({"normal":)"), std::string("[1,2,3]"),
+                                   std::string("42"), std::string("null"), deep}) {
+        SCOPED_TRACE(bad.substr(0, 40));
         engine::LogCapture log;
         EXPECT_FALSE(ThreeModeInfo::fromJson(bad).has_value());
         EXPECT_EQ(log.lines().size(), 1u);
