@@ -10,6 +10,7 @@
 #include "engine/Log.hpp"
 #include "engine/Object.hpp"
 #include "engine/Scene.hpp"
+#include "engine/Settings.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Renderable.hpp"
 #include "engine/render/Text.hpp"
@@ -71,9 +72,13 @@ ScenarioDriver* ScenarioDriver::attach(engine::Engine& engine, const std::string
     if (!headless)
         driver.screenshot = [&engine](const std::string& path) { return engine.backend().saveScreenshot(path); };
     driver.quitAtEnd = headless && engine.config().frames < 0;
-    const auto text = engine::Files::readText(file);
+    // A script is outside input like an input script, and capped alike (a device or a folder is
+    // refused before it is read).
+    std::string why;
+    const auto text = engine::Files::readTextAtMost(
+        file, engine::Settings::instance().byteCap(engine::Settings::INPUT_SCRIPT_MAX_BYTES), &why);
     if (!text) {
-        driver.reject("cannot read script " + file);
+        driver.reject("cannot read script " + file + (why.empty() ? "" : ": " + why));
         return &driver;
     }
     std::string error;

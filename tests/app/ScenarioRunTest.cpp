@@ -146,9 +146,13 @@ TEST_F(ScenarioRun, ScriptsThatCannotRunOrFinishSayWhere) {
         EXPECT_EQ(r.errorLines(), 1) << r.log;
         EXPECT_NE(r.log.find(c.error), std::string::npos) << r.log;
     }
-    const Outcome none = tamberlit("--headless --script '" + (dir_ / "missing.txt").string() + "'");
-    EXPECT_EQ(none.status, 5) << none.log;
-    EXPECT_NE(none.log.find("cannot read script"), std::string::npos) << none.log;
+    // Missing, endless, and a folder: each refused at once with one line.
+    for (const std::string& path : {(dir_ / "missing.txt").string(), std::string("/dev/zero"), dir_.string()}) {
+        SCOPED_TRACE(path);
+        const Outcome none = tamberlit("--headless --script '" + path + "'");
+        EXPECT_EQ(none.status, 5) << none.log;
+        EXPECT_NE(none.log.find("cannot read script"), std::string::npos) << none.log;
+    }
 }
 
 // Three clicks on the header's settings icon replayed from an input script, each pressed and
