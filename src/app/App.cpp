@@ -201,12 +201,13 @@ int runApp(int argc, char** argv) {
                  "Treat every song as not built in: fetch it from the content server (setting remoteSongs)");
 
     CLI11_PARSE(cli, argc, argv);
-    if (remoteSongs) engine::Settings::instance().set(SongCatalogue::REMOTE_SONGS_SETTING, "1");
 
     if (*dump) return dumpPreferences(dumpDir);
     if (*set) return setPreference(setDir, setKey, setType, setValue);
 
     if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
+    // After the resource root is known: the settings file is read on first use, from that root.
+    if (remoteSongs) engine::Settings::instance().set(SongCatalogue::REMOTE_SONGS_SETTING, "1");
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
     const ScenarioDriver* script = ScenarioDriver::attach(*engine, scenario); // first, so its input is seen at once

@@ -104,4 +104,17 @@ TEST_F(UntrustedInputs, TheGameRefusesWhatItCannotUseInOneLineAndNeverHangs) {
     }
 }
 
+// --remote-songs sets a setting; setting one before the resource root was known read the
+// settings file of the default root instead of the one --resources names.
+TEST_F(UntrustedInputs, TheSettingsComeFromTheResourceRootGivenAlsoWithRemoteSongs) {
+    const fs::path root = dir / "root";
+    fs::create_directories(root);
+    fs::copy_file(fs::path(TAMBERLIT_BINARY_DIR) / "resources" / "settings.json", root / "settings.json");
+    const std::string cmd = "timeout 120 " + std::string(TAMBERLIT_EXE) + " --headless --frames 5 --remote-songs" +
+                            " --data-dir " + (dir / "data").string() + " --resources " + root.string() + " 2>&1";
+    const auto [status, out] = apptest::runCommand(cmd);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("settings read from " + (root / "settings.json").string()), std::string::npos) << out;
+}
+
 } // namespace
