@@ -28,6 +28,7 @@
 #include "app/TrailerPrefetcher.hpp"
 
 #include "catalogue/SongDataModel.hpp"
+#include "content/BundleFixtures.hpp"
 #include "content/DownloadHelper.hpp"
 #include "engine/ContentBundle.hpp"
 #include "engine/Engine.hpp"
@@ -423,7 +424,8 @@ protected:
         return done();
     }
 
-    static std::string trailerBody() { return std::string(50000, 't'); }
+    // A real MP3: the downloader keeps only what decodes.
+    static std::string trailerBody() { return bundletest::trailerOfSize(50000); }
 
     fs::path dataDir_;
     std::unique_ptr<engine::Engine> engine_;
@@ -452,14 +454,14 @@ TEST_F(TrailerPrefetch, GivesUpWithOneLineWhenTheServerCannotBeReached) {
 TEST_F(TrailerPrefetch, AFailedTrailerMovesOnAndASlowOneIsWaitedFor) {
     // The first answer is held back for more than 4 s of game time (a stall report, not a
     // failure); the third is an error; every other one is a trailer.
-    serve([](int n, httplib::Response& res) {
+    serve([body = trailerBody()](int n, httplib::Response& res) {
         if (n == 1) std::this_thread::sleep_for(600ms);
         if (n == 3) {
             res.status = 404;
             res.set_content("not here", "text/plain");
             return;
         }
-        res.set_content(trailerBody(), "audio/mpeg");
+        res.set_content(body, "audio/mpeg");
     });
     engine::LogCapture log;
     auto& prefetcher = startPrefetch();
