@@ -197,18 +197,21 @@ std::optional<Bytes> ContentBundle::readAll(const std::string& entry) const {
     if (index < 0 || !statEntry(archive_, static_cast<zip_uint64_t>(index), st)) return std::nullopt;
     try {
         // The declared size is taken at once only up to the archive's own size, so a lie costs no
-        // more than what we already hold (a stored entry, the most of a bundle, fits exactly);
-        // past that the buffer doubles with what has come out, never beyond the declared size.
+        // more than what we already hold (a stored entry, the most of a bundle, fits exactly).
+        // Past that the buffer doubles with what has come out, and takes the declared size once a
+        // doubling would reach half of it: never more than four times what has been read.
         const std::uint64_t declared = st.size;
         Bytes out;
         out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, bytes_.size())));
-        const std::string error = readEntry(archive_, static_cast<zip_uint64_t>(index), declared,
-                                            [&out, declared](const std::uint8_t* data, std::size_t size) {
-                                                if (out.capacity() - out.size() < size)
-                                                    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                        declared, std::max(out.capacity() * 2, out.size() + size))));
-                                                out.insert(out.end(), data, data + size);
-                                            });
+        const auto take = [&out, declared](const std::uint8_t* data, std::size_t size) {
+            if (out.capacity() - out.size() < size) {
+                std::uint64_t want = std::max(out.capacity() * 2, out.size() + size);
+                if (want * 2 >= declared) want = declared;
+                out.reserve(static_cast<std::size_t>(want));
+            }
+            out.insert(out.end(), data, data + size);
+        };
+        const std::string error = readEntry(archive_, static_cast<zip_uint64_t>(index), declared, take);
         if (!error.empty()) {
             Log::warn("bundle " + name_ + ": " + entry + " is damaged (" + error + ")");
             return std::nullopt;
