@@ -1,7 +1,8 @@
 // What a download and a bundle entry cost in heap: a 64 MiB body from a loopback server streamed
 // to a file against the same body held in memory, and a bundle entry read whole, honest against
 // one whose deflate stream inflates far past the size it declares. The server runs in a child
-// process, so that only the game's side is counted (HeapCounter.hpp).
+// process, so that only the game's side is counted (HeapCounter.hpp). And what the check of a
+// downloaded bundle costs in time, against loading one song from it.
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -16,6 +17,8 @@
 
 #include "HeapCounter.hpp"
 #include "content/BundlePacker.hpp"
+#include "content/DownloadChecks.hpp"
+#include "content/Encryption.hpp"
 #include "engine/ContentBundle.hpp"
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
@@ -184,6 +187,43 @@ void BM_ReadBundleEntry(benchmark::State& state) {
     bundle->unload(false);
 }
 BENCHMARK(BM_ReadBundleEntry)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+const std::string SERVED_BUNDLE =
+    TAMBERLIT_BINARY_DIR "/content/asset_bundle/korvane/music/asset_qx_lumarine_encrypted";
+
+// The check a downloaded bundle passes before it is kept, on the build's own bundle (every song
+// in one): it runs in one frame of the loading screen.
+void BM_CheckDownloadedBundle(benchmark::State& state) {
+    if (!engine::Files::exists(SERVED_BUNDLE)) {
+        state.SkipWithError("build the tamberlit_resources target first");
+        return;
+    }
+    for (auto _ : state) {
+        const std::string wrong = DownloadChecks::openableBundle(SERVED_BUNDLE);
+        if (!wrong.empty()) state.SkipWithError(wrong.c_str());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * *engine::Files::size(SERVED_BUNDLE)));
+}
+BENCHMARK(BM_CheckDownloadedBundle)->Unit(benchmark::kMillisecond);
+
+// The reference: what loading one song from the same bundle costs anyway (decipher, open, chart
+// and its MP3 read and decoded).
+void BM_LoadSongFromBundle(benchmark::State& state) {
+    if (!engine::Files::exists(SERVED_BUNDLE)) {
+        state.SkipWithError("build the tamberlit_resources target first");
+        return;
+    }
+    for (auto _ : state) {
+        auto plain = Encryption::Decrypt(SERVED_BUNDLE);
+        auto bundle = engine::ContentBundle::loadFromMemory(std::move(plain.bytes), "bench");
+        auto chart = bundle ? bundle->loadChart("MordanaInst") : nullptr;
+        if (!chart) state.SkipWithError("the song does not load");
+        benchmark::DoNotOptimize(chart);
+        if (bundle) bundle->unload(true);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * *engine::Files::size(SERVED_BUNDLE)));
+}
+BENCHMARK(BM_LoadSongFromBundle)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
