@@ -167,7 +167,7 @@ void BM_ReadBundleEntry(benchmark::State& state) {
     const std::string entry = c.stored ? "Song.mp3" : "Song.chart.json";
     engine::Bytes zip = *tools::BundlePacker::pack({{entry, engine::Bytes(BODY, ' ')}});
     if (c.declare) zip = declaring(std::move(zip), entry, c.declare);
-    engine::Settings::instance().set("bundleEntryMaxMiB", "128");
+    engine::Settings::instance().set("bundleEntryMaxBytes", std::to_string(128 << 20));
     auto bundle = engine::ContentBundle::loadFromMemory(zip, "bench");
     if (!bundle) {
         state.SkipWithError("the bundle does not open");

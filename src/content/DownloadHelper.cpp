@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "catalogue/SongDataModel.hpp"
-#include "engine/DownloadLimit.hpp"
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
+#include "engine/Settings.hpp"
 #include "engine/WebRequest.hpp"
 #include "engine/WebRequestPump.hpp"
 #include "services/Helpers.hpp"
@@ -42,7 +42,7 @@ private:
 // it could fill the memory, so it is deleted and fetched again.
 void forgetOversized(const std::string& path) {
     const auto size = Files::size(path);
-    if (!size || *size <= engine::DownloadLimit::maxBytes()) return;
+    if (!size || *size <= engine::Settings::instance().byteCap(engine::Settings::DOWNLOAD_MAX_BYTES)) return;
     engine::Log::warn(path + " is longer than a download may be; fetching it again");
     Files::remove(path);
 }

@@ -34,12 +34,6 @@ std::string zipErrorText(zip_error_t& err) {
 }
 
 constexpr std::size_t PIECE = 64 * 1024; // bytes asked of libzip at a time
-constexpr int DEFAULT_ENTRY_MIB = 64;
-constexpr int DEFAULT_TOTAL_MIB = 256;
-
-std::uint64_t mebibytes(const char* key, int fallback) {
-    return static_cast<std::uint64_t>(std::max(1, Settings::instance().getInt(key, fallback))) << 20;
-}
 
 // Reads entry `index` to its end, handing each piece to `take`: libzip checks the CRC only when the
 // end is reached. The declared size bounds the read, since libzip lets a deflate stream inflate
@@ -79,7 +73,8 @@ bool statEntry(zip_t* archive, zip_uint64_t index, zip_stat_t& st) {
 } // namespace
 
 ContentBundle::Limits ContentBundle::limits() {
-    return {mebibytes("bundleEntryMaxMiB", DEFAULT_ENTRY_MIB), mebibytes("bundleTotalMaxMiB", DEFAULT_TOTAL_MIB)};
+    const Settings& settings = Settings::instance();
+    return {settings.byteCap(Settings::BUNDLE_ENTRY_MAX_BYTES), settings.byteCap(Settings::BUNDLE_TOTAL_MAX_BYTES)};
 }
 
 std::shared_ptr<ContentBundle> ContentBundle::loadFromMemory(Bytes bytes, const std::string& name) {
@@ -132,11 +127,12 @@ std::string ContentBundle::checkDeclaredSizes() const {
             return "entry " + std::to_string(i) + " has no name or size";
         if (st.size > limit.entryBytes)
             return std::string(st.name) + " declares " + std::to_string(st.size) + " bytes, more than the " +
-                   std::to_string(limit.entryBytes >> 20) + " MiB an entry may have (bundleEntryMaxMiB)";
+                   std::to_string(limit.entryBytes) + " bytes an entry may have (" +
+                   Settings::BUNDLE_ENTRY_MAX_BYTES.key + ")";
         total += st.size;
         if (total > limit.totalBytes)
-            return "its entries declare more than the " + std::to_string(limit.totalBytes >> 20) +
-                   " MiB a bundle may have (bundleTotalMaxMiB)";
+            return "its entries declare more than the " + std::to_string(limit.totalBytes) +
+                   " bytes a bundle may have (" + Settings::BUNDLE_TOTAL_MAX_BYTES.key + ")";
     }
     return {};
 }

@@ -4,7 +4,7 @@
 // read from them, can be released together.
 //
 // A bundle comes from a download, so nothing in it is trusted: an entry may declare at most
-// "bundleEntryMaxMiB" and all of them together "bundleTotalMaxMiB", or the bundle does not open;
+// "bundleEntryMaxBytes" and all of them together "bundleTotalMaxBytes", or the bundle does not open;
 // an entry is read in pieces into memory that grows with what has come out, and to its end, so
 // that libzip checks its CRC and an entry that inflates past its declared size is caught. Running
 // out of memory is a failed load with one log line, never an abort.
@@ -56,7 +56,7 @@ public:
         std::uint64_t entryBytes = 0; // bytes an entry may declare
         std::uint64_t totalBytes = 0; // bytes all entries together may declare
     };
-    // From the settings "bundleEntryMaxMiB" and "bundleTotalMaxMiB".
+    // From the settings' bundle caps (Settings::BUNDLE_ENTRY_MAX_BYTES, BUNDLE_TOTAL_MAX_BYTES).
     static Limits limits();
 
 private:

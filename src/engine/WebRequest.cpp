@@ -5,7 +5,6 @@
 
 #include <curl/curl.h>
 
-#include "engine/DownloadLimit.hpp"
 #include "engine/Log.hpp"
 #include "engine/Settings.hpp"
 
@@ -42,7 +41,7 @@ std::unique_ptr<WebRequest> WebRequest::getToFile(const std::string& url, const 
 
 WebRequest::WebRequest(std::string url, std::string filePath)
     : url_(std::move(url)), errorBuffer_(new char[CURL_ERROR_SIZE]), filePath_(std::move(filePath)),
-      maxBytes_(DownloadLimit::maxBytes()) {
+      maxBytes_(Settings::instance().byteCap(Settings::DOWNLOAD_MAX_BYTES)) {
     errorBuffer_[0] = '\0';
     Multi& m = multi();
     CURL* easy = curl_easy_init();
@@ -136,7 +135,8 @@ void WebRequest::refresh() {
 std::string WebRequest::bodyError(int curlCode) const {
     const auto code = static_cast<CURLcode>(curlCode);
     if (tooLong_ || code == CURLE_FILESIZE_EXCEEDED)
-        return "longer than the " + std::to_string(maxBytes_ >> 20) + " MiB a download may have (downloadMaxMiB)";
+        return "longer than the " + std::to_string(maxBytes_) + " bytes a download may have (" +
+               Settings::DOWNLOAD_MAX_BYTES.key + ")";
     if (writeFailed_) return "cannot write " + filePath_;
     if (code != CURLE_OK)
         return errorBuffer_[0] ? std::string(errorBuffer_.get()) : std::string(curl_easy_strerror(code));

@@ -8,9 +8,9 @@
 // 15 s) and a low-speed limit (below 1 byte/s for "downloadLowSpeedTimeSeconds", default 30 s) end
 // a request to a dead or silent server with an error instead of letting it hang forever.
 //
-// A body may be at most DownloadLimit::maxBytes() long: a longer Content-Length ends the request
-// before the body comes, and a body without one is stopped once it passes the limit. A body shorter
-// than its Content-Length is an error too.
+// A body may be at most "downloadMaxBytes" long (Settings::DOWNLOAD_MAX_BYTES): a longer Content-Length ends the
+// request before the body comes, and a body without one is stopped once it passes the limit. A body shorter than its
+// Content-Length is an error too.
 #include <cstdint>
 #include <memory>
 #include <string>

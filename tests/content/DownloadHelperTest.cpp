@@ -380,10 +380,10 @@ TEST_F(DownloadHelperTest, ReportsStartProgressStallRecoveryAndSuccessInOrder) {
 
 struct FailureCase {
     const char* name;
-    const char* file;        // server behaviour; empty: a port nobody listens on
-    bool trailer = false;    // doDownloadTrailer instead of doDownload
-    const char* logged = ""; // part of the line that says why, when there is one to check
-    const char* maxMiB = ""; // downloadMaxMiB for the case; empty: the shipped one
+    const char* file;          // server behaviour; empty: a port nobody listens on
+    bool trailer = false;      // doDownloadTrailer instead of doDownload
+    const char* logged = "";   // part of the line that says why, when there is one to check
+    const char* maxBytes = ""; // downloadMaxBytes for the case; empty: the shipped one
 };
 void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << (c.trailer ? "trailer " : "bundle ") << (*c.file ? c.file : "closed port");
@@ -398,7 +398,7 @@ TEST_P(DownloadHelperFailure, ReportsFailureFourSecondsAfterTheErrorAndWritesNot
     if (!*c.file)
         engine::Settings::instance().set("contentBaseUrl",
                                          "http://127.0.0.1:" + std::to_string(closedPort()) + "/cdn/");
-    if (*c.maxMiB) engine::Settings::instance().set("downloadMaxMiB", c.maxMiB);
+    if (*c.maxBytes) engine::Settings::instance().set("downloadMaxBytes", c.maxBytes);
     engine::LogCapture log;
     const char* file = *c.file ? c.file : "whole";
     SongDataModel s = c.trailer ? song("whole", file) : song(file, "whole");
@@ -432,15 +432,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"JunkForABundle", "junk", false, "refused: does not decipher"},
                       FailureCase{"TrailerForABundle", "other-kind", false, "refused: does not decipher"},
                       FailureCase{"BundleWithAWrongCrc", "crc", false, "refused: a damaged bundle"},
-                      FailureCase{"HugeBundle", "huge", false, "longer than the 256 MiB a download may have"},
-                      FailureCase{"EndlessBundle", "endless", false, "longer than the 1 MiB", "1"},
+                      FailureCase{"HugeBundle", "huge", false, "longer than the 268435456 bytes a download may have"},
+                      FailureCase{"EndlessBundle", "endless", false, "longer than the 1048576 bytes", "1048576"},
                       FailureCase{"TruncatedTrailer", "early-close", true, "bytes remaining"},
                       FailureCase{"EmptyTrailer", "empty", true, "refused: not a playable MP3"},
                       FailureCase{"HtmlPageForATrailer", "html", true, "refused: not a playable MP3"},
                       FailureCase{"JunkForATrailer", "junk", true, "refused: not a playable MP3"},
                       FailureCase{"BundleForATrailer", "other-kind", true, "refused: not a playable MP3"},
-                      FailureCase{"HugeTrailer", "huge", true, "longer than the 256 MiB"},
-                      FailureCase{"EndlessTrailer", "endless", true, "longer than the 1 MiB", "1"}),
+                      FailureCase{"HugeTrailer", "huge", true, "longer than the 268435456 bytes"},
+                      FailureCase{"EndlessTrailer", "endless", true, "longer than the 1048576 bytes", "1048576"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PresenceCase {
@@ -463,7 +463,7 @@ TEST_P(DownloadHelperPresence, UsesWhatIsThereWithoutARequest) {
     engine::LogCapture log;
     const std::string path = c.trailer ? trailerPath() : bundlePath();
     // Not the server's body; past a limit of 1 MiB when oversized.
-    engine::Settings::instance().set("downloadMaxMiB", "1");
+    engine::Settings::instance().set("downloadMaxBytes", std::to_string(1u << 20));
     const std::string damaged = c.oversized ? std::string((1u << 20) + 1, 'o') : "truncated";
     if (c.fileBefore) {
         ASSERT_TRUE(Files::writeAllAtomic(path, damaged.data(), damaged.size()));

@@ -347,7 +347,7 @@ class WebRequestBodyFault : public WebRequestToFile, public ::testing::WithParam
 // body that fails leaves no file behind.
 TEST_P(WebRequestBodyFault, EndsTheRequestAndLeavesNoFile) {
     const BodyFault& c = GetParam();
-    engine::Settings::instance().set("downloadMaxMiB", "1");
+    engine::Settings::instance().set("downloadMaxBytes", std::to_string(ONE_MIB));
     const std::string path = file("body");
     auto request = c.toFile ? WebRequest::getToFile(url(c.path), path) : WebRequest::get(url(c.path));
     ASSERT_TRUE(pollUntil([&] { return request->isDone(); }));
@@ -359,15 +359,15 @@ TEST_P(WebRequestBodyFault, EndsTheRequestAndLeavesNoFile) {
     EXPECT_LT(longSent_.load(), 16 * ONE_MIB);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WebRequestBodyFault,
-                         ::testing::Values(BodyFault{"AnnouncedTooLongInMemory", "/long", false,
-                                                     "longer than the 1 MiB"},
-                                           BodyFault{"AnnouncedTooLongToFile", "/long", true, "longer than the 1 MiB"},
-                                           BodyFault{"EndlessInMemory", "/endless", false, "longer than the 1 MiB"},
-                                           BodyFault{"EndlessToFile", "/endless", true, "longer than the 1 MiB"},
-                                           BodyFault{"ShortToFile", "/early-close", true, "900 bytes remaining"},
-                                           BodyFault{"NotFoundToFile", "/missing", true, "HTTP 404"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebRequestBodyFault,
+    ::testing::Values(BodyFault{"AnnouncedTooLongInMemory", "/long", false, "longer than the 1048576 bytes"},
+                      BodyFault{"AnnouncedTooLongToFile", "/long", true, "longer than the 1048576 bytes"},
+                      BodyFault{"EndlessInMemory", "/endless", false, "longer than the 1048576 bytes"},
+                      BodyFault{"EndlessToFile", "/endless", true, "longer than the 1048576 bytes"},
+                      BodyFault{"ShortToFile", "/early-close", true, "900 bytes remaining"},
+                      BodyFault{"NotFoundToFile", "/missing", true, "HTTP 404"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebRequestToFile, DestroyingARunningRequestRemovesItsFile) {
     const std::string path = file("body");

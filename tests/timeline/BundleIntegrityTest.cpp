@@ -70,7 +70,8 @@ TEST_F(BundleIntegrity, ADamagedBundleEndsInOneLineAndNothingLoaded) {
          [] { return declareSize(songZip(), "Song.chart.json", MIB << 20); },
          {},
          false,
-         "Song.chart.json declares 1099511627776 bytes, more than the 64 MiB an entry may have (bundleEntryMaxMiB)"},
+         "Song.chart.json declares 1099511627776 bytes, more than the 67108864 bytes an entry may have "
+         "(bundleEntryMaxBytes)"},
         {"an entry declaring 4 GiB",
          [] { return declareSize(songZip(), "Song.mp3", 0xfffffff0u); },
          {},
@@ -80,17 +81,17 @@ TEST_F(BundleIntegrity, ADamagedBundleEndsInOneLineAndNothingLoaded) {
          [] {
              return timeline_test::makeZip({{"Song.chart.json", Bytes(32 * MIB, ' ')}});
          },
-         {{"bundleEntryMaxMiB", "8"}},
+         {{"bundleEntryMaxBytes", "8388608"}},
          false,
-         "declares 33554432 bytes, more than the 8 MiB"},
+         "declares 33554432 bytes, more than the 8388608 bytes"},
         {"entries over the bundle's total",
          [] {
              return timeline_test::makeZip(
                  {{"a.json", Bytes(6 * MIB, ' ')}, {"b.json", Bytes(6 * MIB, ' ')}, {"c.json", Bytes(6 * MIB, ' ')}});
          },
-         {{"bundleTotalMaxMiB", "16"}},
+         {{"bundleTotalMaxBytes", "16777216"}},
          false,
-         "more than the 16 MiB a bundle may have (bundleTotalMaxMiB)"},
+         "more than the 16777216 bytes a bundle may have (bundleTotalMaxBytes)"},
         {"a deflate bomb declaring little",
          [] {
              return declareSize(timeline_test::makeZip({{"Song.chart.json", Bytes(32 * MIB, ' ')}}), "Song.chart.json",
