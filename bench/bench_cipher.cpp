@@ -1,50 +1,19 @@
 // Bundle cipher throughput on a 20 MB bundle, the openssl command line on the same file for
-// comparison, and the peak heap a Decrypt call needs (counted by the operator new below).
-#include <atomic>
+// comparison, and the peak heap a Decrypt call needs (counted by HeapCounter.hpp).
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
+#include "HeapCounter.hpp"
 #include "content/Encryption.hpp"
 #include "engine/Files.hpp"
-
-// ---- Heap accounting -----------------------------------------------------------------------------
-
-namespace {
-std::atomic<std::size_t> heapNow{0};
-std::atomic<std::size_t> heapPeak{0};
-
-void* counted(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    const std::size_t now = heapNow += malloc_usable_size(p);
-    std::size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-void uncounted(void* p) {
-    if (!p) return;
-    heapNow -= malloc_usable_size(p);
-    std::free(p);
-}
-} // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
 
 // ---- Fixture data --------------------------------------------------------------------------------
 
@@ -107,10 +76,9 @@ void BM_DecryptFile(benchmark::State& state) {
     Fixture& f = fixture();
     std::size_t worstPeak = 0;
     for (auto _ : state) {
-        const std::size_t before = heapNow.load();
-        heapPeak = before;
+        const heapcount::PeakSince heap;
         auto r = Encryption::Decrypt(f.cipherFile, PASS, f.salt);
-        worstPeak = std::max(worstPeak, heapPeak.load() - before);
+        worstPeak = std::max(worstPeak, heap.bytes());
         if (!r.ok()) state.SkipWithError(r.error.c_str());
         benchmark::DoNotOptimize(r.bytes.data());
     }
@@ -126,13 +94,12 @@ void BM_DecryptAfterSizedRead(benchmark::State& state) {
     Fixture& f = fixture();
     std::size_t worstPeak = 0;
     for (auto _ : state) {
-        const std::size_t before = heapNow.load();
-        heapPeak = before;
+        const heapcount::PeakSince heap;
         std::ifstream in(f.cipherFile, std::ios::binary);
         engine::Bytes bytes(std::filesystem::file_size(f.cipherFile));
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         auto r = Encryption::DecryptBytes(std::move(bytes), PASS, f.salt);
-        worstPeak = std::max(worstPeak, heapPeak.load() - before);
+        worstPeak = std::max(worstPeak, heap.bytes());
         if (!r.ok()) state.SkipWithError(r.error.c_str());
         benchmark::DoNotOptimize(r.bytes.data());
     }

@@ -2,9 +2,10 @@
 // Fetches every catalogue song's preview trailer in the background while the game runs, one after
 // another, so the song list can play a preview without waiting. Works through the DownloadHelper on
 // its own object: a trailer already in the data folder counts as ready without a request, a failed
-// download moves on to the next song, and when the content server cannot be reached at all it says
-// so once and stops trying. A stall report is not a failure here: the request keeps running, and
-// the web download's own timeouts turn a dead transfer into an error.
+// download (an answer that does not decode as MP3 among them) moves on to the next song, and when
+// the content server cannot be reached at all it says so once and stops trying. A stall report is
+// not a failure here: the request keeps running, and the web download's own timeouts turn a dead
+// transfer into an error.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Fetches a song's bundle and its preview trailer from the content server into the persistent data
-// folder, skipping files that are already there, and records the local path in the song record.
+// folder, skipping files that are already there (but one longer than a download may be, which an
+// older game could have kept), and records the local path in the song record.
 // Sits on the menu's object; the menu asks it for a song about to be played, the song list cell
 // for a trailer to preview.
 //
@@ -8,7 +9,12 @@
 // optional callbacks: onStart once, onProgress every frame while running, onFailed(true) after 4 s
 // of game time without progress (the request keeps running) or 4 s after an error, onFailed(false)
 // when progress moves while a stall timer is pending or has fired, and onSuccess once the file is
-// written. There is no retry here; a retry is a new call.
+// in place. There is no retry here; a retry is a new call.
+//
+// The body streams to a temporary name beside the file and is renamed into place only after its
+// check (DownloadChecks: a bundle must decipher and open, a trailer must decode), so the final name
+// never holds part of a body or the wrong kind of file; a body that fails is deleted and reported
+// like a failed transfer.
 //
 // The song records passed in are the catalogue's own rows and must outlive the download: the
 // success callbacks write localPath / localTrailerPath into them.
@@ -17,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "content/DownloadChecks.hpp"
 #include "engine/Component.hpp"
 #include "engine/Routine.hpp"
 
@@ -57,10 +64,11 @@ public:
     void downloadTrailer(const SongDataModel& song, StartCallback onStart, ProgressCallback onProgress,
                          FailedCallback onFailed, PathCallback onSuccess);
 
-    // The download sequence: GET downloadUrl, then save the body as data folder + "/" +
-    // savedSongName. Started by the caller: startRoutine(downloadFile(...)).
-    engine::Routine downloadFile(std::string downloadUrl, std::string savedSongName, StartCallback onStart,
-                                 ProgressCallback onProgress, FailedCallback onFailed, PathCallback onSuccess);
+    // The download sequence: GET downloadUrl, then keep the body as data folder + "/" +
+    // savedSongName when `check` passes it. Started by the caller: startRoutine(downloadFile(...)).
+    engine::Routine downloadFile(std::string downloadUrl, std::string savedSongName, DownloadChecks::Check check,
+                                 StartCallback onStart, ProgressCallback onProgress, FailedCallback onFailed,
+                                 PathCallback onSuccess);
 
     // Waits 4 s of game time, then reports onFailed(true).
     engine::Routine onFailedDelay(FailedCallback onFailed);

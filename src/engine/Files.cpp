@@ -41,6 +41,13 @@ bool Files::remove(const std::string& path) {
     return !fs::exists(path, ec);
 }
 
+std::optional<std::uint64_t> Files::size(const std::string& path) {
+    std::error_code ec;
+    const auto n = fs::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return static_cast<std::uint64_t>(n);
+}
+
 std::optional<Bytes> Files::readAll(const std::string& path) {
     // Sized up front and read in one call: bundles are tens of megabytes.
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -98,6 +105,14 @@ bool Files::writeAllAtomic(const std::string& path, const void* data, std::size_
     return true;
 }
 
+bool Files::moveIntoPlace(const std::string& from, const std::string& path) {
+    if (std::rename(from.c_str(), path.c_str()) != 0) {
+        Log::error("cannot move " + from + " to " + path);
+        return false;
+    }
+    return true;
+}
+
 bool Files::appendText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -107,6 +122,34 @@ bool Files::appendText(const std::string& path, const std::string& text) {
         return false;
     }
     return true;
+}
+
+FileWriter::FileWriter(std::string path)
+    : path_(std::move(path)), fd_(posix::openForWriting(path_)), opened_(fd_ >= 0) {}
+
+FileWriter::~FileWriter() {
+    if (!finished_) discard();
+}
+
+bool FileWriter::write(const void* data, std::size_t size) { return fd_ >= 0 && posix::writeAll(fd_, data, size); }
+
+bool FileWriter::finish() {
+    if (fd_ < 0) return false;
+    const bool synced = posix::syncAndClose(fd_);
+    fd_ = -1;
+    if (!synced) {
+        discard();
+        return false;
+    }
+    finished_ = true;
+    return true;
+}
+
+void FileWriter::discard() {
+    if (fd_ >= 0) posix::closeFile(fd_);
+    fd_ = -1;
+    if (opened_) Files::remove(path_);
+    opened_ = false;
 }
 
 } // namespace engine

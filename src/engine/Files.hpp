@@ -19,6 +19,8 @@ public:
     [[nodiscard]] static bool exists(const std::string& path);
     // Deletes a file; true when it is gone (also when it was never there).
     static bool remove(const std::string& path);
+    // Bytes in the file; none when there is no such file.
+    [[nodiscard]] static std::optional<std::uint64_t> size(const std::string& path);
     [[nodiscard]] static std::optional<Bytes> readAll(const std::string& path);
     [[nodiscard]] static std::optional<std::string> readText(const std::string& path);
     // The whole of a regular file no longer than `maxBytes`; nullopt, with the reason in *error,
@@ -32,9 +34,38 @@ public:
     [[nodiscard]] static bool writeAllAtomic(const std::string& path, const Bytes& data) {
         return writeAllAtomic(path, data.data(), data.size());
     }
+    // Renames `from` to `path` in one step, replacing what is there: a reader finds the old file or
+    // the new one, never a part. Returns false (and logs) on failure, leaving `from` where it is.
+    [[nodiscard]] static bool moveIntoPlace(const std::string& from, const std::string& path);
     // Adds `text` at the end of the file, creating it if needed, in one write: a log or journal
     // line never lands half in one run and half in the next. Returns false (and logs) on failure.
     [[nodiscard]] static bool appendText(const std::string& path, const std::string& text);
+};
+
+// A file written piece by piece, for what is too large to hold in memory (a download's body). It is
+// incomplete until finish() succeeds: a writer destroyed before that, or discarded, removes the file
+// it opened (and nothing when it could not open one).
+class FileWriter {
+public:
+    // Creates or empties the file; isOpen() says whether that worked.
+    explicit FileWriter(std::string path);
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    // False when the piece could not be written (the file stays until discarded).
+    [[nodiscard]] bool write(const void* data, std::size_t size);
+    // Flushes the file to the disk and closes it; false, with the file removed, when that fails.
+    [[nodiscard]] bool finish();
+    void discard();
+
+private:
+    std::string path_;
+    int fd_ = -1; // the open file's descriptor
+    bool opened_ = false;
+    bool finished_ = false;
 };
 
 } // namespace engine

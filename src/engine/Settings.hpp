@@ -29,6 +29,11 @@ public:
     static constexpr ByteCap CHART_MAX_BYTES{"chartMaxBytes", 8 << 20};
     static constexpr ByteCap INPUT_SCRIPT_MAX_BYTES{"inputScriptMaxBytes", 4 << 20};
     static constexpr ByteCap INPUT_SCRIPT_MAX_LINE_BYTES{"inputScriptMaxLineBytes", 4096};
+    // A download's body, and so any file a download stored.
+    static constexpr ByteCap DOWNLOAD_MAX_BYTES{"downloadMaxBytes", 256 << 20};
+    // What one entry of a bundle, and all of its entries together, may declare.
+    static constexpr ByteCap BUNDLE_ENTRY_MAX_BYTES{"bundleEntryMaxBytes", 64 << 20};
+    static constexpr ByteCap BUNDLE_TOTAL_MAX_BYTES{"bundleTotalMaxBytes", 256 << 20};
 
     // The process-wide settings, loaded on first use from TAMBERLIT_SETTINGS_FILE or the resource
     // root's settings.json; one log line says which file was read (or that none was found).

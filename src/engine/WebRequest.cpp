@@ -32,10 +32,16 @@ Multi& multi() {
 } // namespace
 
 std::unique_ptr<WebRequest> WebRequest::get(const std::string& url) {
-    return std::unique_ptr<WebRequest>(new WebRequest(url));
+    return std::unique_ptr<WebRequest>(new WebRequest(url, {}));
 }
 
-WebRequest::WebRequest(std::string url) : url_(std::move(url)), errorBuffer_(new char[CURL_ERROR_SIZE]) {
+std::unique_ptr<WebRequest> WebRequest::getToFile(const std::string& url, const std::string& path) {
+    return std::unique_ptr<WebRequest>(new WebRequest(url, path));
+}
+
+WebRequest::WebRequest(std::string url, std::string filePath)
+    : url_(std::move(url)), errorBuffer_(new char[CURL_ERROR_SIZE]), filePath_(std::move(filePath)),
+      maxBytes_(Settings::instance().byteCap(Settings::DOWNLOAD_MAX_BYTES)) {
     errorBuffer_[0] = '\0';
     Multi& m = multi();
     CURL* easy = curl_easy_init();
@@ -60,6 +66,8 @@ WebRequest::WebRequest(std::string url) : url_(std::move(url)), errorBuffer_(new
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, std::max(1L, connectTimeout));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, lowSpeedTime));
+    // Refuses a longer Content-Length before any body; onBody stops a body that has none.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes_));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_.get());
@@ -90,8 +98,26 @@ void WebRequest::release() {
 std::size_t WebRequest::onBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* request = static_cast<WebRequest*>(self);
     const std::size_t n = size * count;
-    request->body_.insert(request->body_.end(), data, data + n);
+    // Returning less than n makes curl end the transfer with a write error.
+    if (n > request->maxBytes_ - request->received_) {
+        request->tooLong_ = true;
+        return 0;
+    }
+    if (!request->filePath_.empty()) {
+        if (!request->openFile() || !request->file_->write(data, n)) {
+            request->writeFailed_ = true;
+            return 0;
+        }
+    } else {
+        request->body_.insert(request->body_.end(), data, data + n);
+    }
+    request->received_ += n;
     return n;
+}
+
+bool WebRequest::openFile() {
+    if (!file_) file_ = std::make_unique<FileWriter>(filePath_);
+    return file_->isOpen();
 }
 
 void WebRequest::refresh() {
@@ -100,18 +126,36 @@ void WebRequest::refresh() {
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) contentLength_ = length;
     long code = 0;
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) status_ = code;
-    progress_ = contentLength_ > 0 ? std::min(1.0f, static_cast<float>(static_cast<double>(body_.size()) /
-                                                                       static_cast<double>(contentLength_)))
-                                   : 0.0f;
+    progress_ =
+        contentLength_ > 0
+            ? std::min(1.0f, static_cast<float>(static_cast<double>(received_) / static_cast<double>(contentLength_)))
+            : 0.0f;
+}
+
+std::string WebRequest::bodyError(int curlCode) const {
+    const auto code = static_cast<CURLcode>(curlCode);
+    if (tooLong_ || code == CURLE_FILESIZE_EXCEEDED)
+        return "longer than the " + std::to_string(maxBytes_) + " bytes a download may have (" +
+               Settings::DOWNLOAD_MAX_BYTES.key + ")";
+    if (writeFailed_) return "cannot write " + filePath_;
+    if (code != CURLE_OK)
+        return errorBuffer_[0] ? std::string(errorBuffer_.get()) : std::string(curl_easy_strerror(code));
+    if (status_ >= 400) return "HTTP " + std::to_string(status_);
+    // curl ends a short body with an error of its own; this holds whatever path it took.
+    if (contentLength_ >= 0 && received_ != static_cast<std::uint64_t>(contentLength_))
+        return "received " + std::to_string(received_) + " of the " + std::to_string(contentLength_) +
+               " bytes announced";
+    return {};
 }
 
 void WebRequest::finish(int curlCode) {
     refresh();
-    const auto code = static_cast<CURLcode>(curlCode);
-    if (code != CURLE_OK)
-        error_ = errorBuffer_[0] ? std::string(errorBuffer_.get()) : std::string(curl_easy_strerror(code));
-    else if (status_ >= 400)
-        error_ = "HTTP " + std::to_string(status_);
+    error_ = bodyError(curlCode);
+    if (!filePath_.empty()) {
+        // An empty body never opened its file.
+        if (error_.empty() && !(openFile() && file_->finish())) error_ = "cannot write " + filePath_;
+        if (!error_.empty() && file_) file_->discard();
+    }
     done_ = true;
     release();
     if (!error_.empty()) Log::warn("web request " + url_ + " failed: " + error_);

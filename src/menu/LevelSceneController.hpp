@@ -234,6 +234,10 @@ public:
     // Loads the downloaded trailer and plays it, then `onLoaded`; a file that cannot be played
     // calls `onFailed` instead, with one log line.
     void playLocalAudio(const std::string& pathTrailer, Callback onLoaded, Callback onFailed = nullptr);
+    // A stored trailer that cannot be played (an older game kept whatever the server sent) would
+    // otherwise count as downloaded for ever: it is deleted, and true says to fetch it again now;
+    // once per song.
+    bool trailerCouldNotPlay(SongDataModel& song);
 
     // --- the difficulty dialog and unlocking (Unlocking.cpp) ---
     void showDialogDifficulty(std::shared_ptr<SongDataModel> dataModel);
@@ -261,7 +265,8 @@ private:
     void launchSelected(GameMode mode);
     void playSound(engine::AudioSource* source);
 
-    bool noVideoShown_ = false;          // the video dialog shows its "no video" message
-    bool pendingModeVideo_ = false;      // the song-unlock video was asked for the pending mode
-    std::vector<std::string> refetched_; // songs (event ids) whose damaged bundle was fetched again
+    bool noVideoShown_ = false;                  // the video dialog shows its "no video" message
+    bool pendingModeVideo_ = false;              // the song-unlock video was asked for the pending mode
+    std::vector<std::string> refetched_;         // songs (event ids) whose damaged bundle was fetched again
+    std::vector<std::string> refetchedTrailers_; // ... and whose damaged trailer was
 };

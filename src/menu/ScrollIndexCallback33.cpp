@@ -98,6 +98,7 @@ void ScrollIndexCallback33::downloadTrailer() {
     // Every callback checks that the cell still shows the row that asked: cells are reused.
     const std::uint64_t bind = binds_;
     const int row = myIndex;
+    std::shared_ptr<SongDataModel> model = dataModel;
     menu.downloadHelper->doDownloadTrailer(
         *dataModel,
         [this, bind] {
@@ -112,7 +113,7 @@ void ScrollIndexCallback33::downloadTrailer() {
             stopSpinner();
             if (circleLoading) circleLoading->setActive(false);
         },
-        [this, bind, row, &menu](SongDataModel& song) {
+        [this, bind, row, &menu, model](SongDataModel& song) {
             menu.playLocalAudio(
                 song.localTrailerPath,
                 [this, bind, row, &menu] {
@@ -126,9 +127,15 @@ void ScrollIndexCallback33::downloadTrailer() {
                     startDiscSpin();
                     toggleOnOffPauseBtn(true);
                 },
-                [this, bind] {
-                    // The file could not be played: the play control comes back.
+                [this, bind, &menu, model] {
+                    // The file could not be played: fetched again once, else the play control
+                    // comes back.
+                    const bool refetch = menu.trailerCouldNotPlay(*model);
                     if (!stillShows(bind)) return;
+                    if (refetch) {
+                        downloadTrailer();
+                        return;
+                    }
                     stopSpinner();
                     if (circleLoading) circleLoading->setActive(false);
                     toggleOnOffPauseBtn(false);

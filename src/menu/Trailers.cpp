@@ -1,5 +1,9 @@
 // Trailer previews on the song list: one plays at a time, the cell that started it shows its
 // pause control and a spinning disc, and starting another pauses the first.
+#include <algorithm>
+
+#include "catalogue/SongDataModel.hpp"
+#include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "engine/Object.hpp"
 #include "engine/audio/AudioClip.hpp"
@@ -42,4 +46,15 @@ engine::Routine LevelSceneController::loadAndPlayTrailer(std::string pathTrailer
     audioSourceTrailer->setClip(clip);
     audioSourceTrailer->play();
     if (onLoaded) onLoaded();
+}
+
+bool LevelSceneController::trailerCouldNotPlay(SongDataModel& song) {
+    if (song.localTrailerPath.empty()) return false;
+    if (std::find(refetchedTrailers_.begin(), refetchedTrailers_.end(), song.eventID) != refetchedTrailers_.end())
+        return false;
+    refetchedTrailers_.push_back(song.eventID);
+    engine::Log::warn("the stored trailer of " + song.name + " is damaged; fetching it again");
+    engine::Files::remove(song.localTrailerPath);
+    song.localTrailerPath.clear();
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,7 +14,10 @@
 #include <httplib.h>
 
 #include "app/SessionHarness.hpp"
+#include "app/TrailerPrefetcher.hpp"
+#include "content/BundleFixtures.hpp"
 #include "engine/Files.hpp"
+#include "engine/Log.hpp"
 #include "engine/render/Text.hpp"
 #include "timeline/MusicGameController.hpp"
 
@@ -32,7 +36,10 @@ public:
     explicit ContentServer(int port = 0) {
         server_.Get(R"(/(asset_bundle/korvane/(music|trailer)/[^/]+))", [this](const httplib::Request& req,
                                                                                httplib::Response& res) {
-            if (req.matches[2].str() == "music") ++bundleRequests;
+            if (req.matches[2].str() == "music")
+                ++bundleRequests;
+            else
+                ++trailerRequests;
             std::ifstream in(CONTENT / req.matches[1].str(), std::ios::binary);
             auto body =
                 std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -62,6 +69,7 @@ public:
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
     std::atomic<int> bundleRequests{0}; // the trailers are fetched in the background besides
+    std::atomic<int> trailerRequests{0};
     std::atomic<bool> stopMidway{false};
 
 private:
@@ -143,20 +151,84 @@ TEST_F(RemoteSong, AServerGoneMidTransferShowsTheRetryAndARetryAfterItIsBackPlay
     EXPECT_EQ(s.c->flagGameState, GameState::ISPLAYING);
 }
 
-TEST_F(RemoteSong, ABundleDamagedOnDiskIsFetchedAgainOnce) {
+// A stored bundle the game cannot use, each way it can be damaged: the loader fails on it, and the
+// menu deletes it and fetches it again, once.
+struct StoredDamage {
+    const char* name;
+    std::function<engine::Bytes(const SongDataModel&)> make; // the file under the song's name
+};
+void PrintTo(const StoredDamage& c, std::ostream* os) { *os << c.name; }
+
+engine::Bytes servedBundlePlain() {
+    return bundletest::decipher(
+        (CONTENT / "asset_bundle" / "korvane" / "music" / "asset_qx_lumarine_encrypted").string());
+}
+
+class RemoteSongDamaged : public RemoteSong, public ::testing::WithParamInterface<StoredDamage> {};
+
+TEST_P(RemoteSongDamaged, ABundleDamagedOnDiskIsFetchedAgainOnce) {
     ContentServer server;
     const std::string base = server.baseUrl();
     Session s({{"remoteSongs", "1"}, {"contentBaseUrl", base.c_str()}, {"adsLoadDelaySeconds", "1000"}});
     std::shared_ptr<SongDataModel> row = s.menu->getLevelData(1);
-    // A file under the song's name that is not a bundle: a download cut short long ago, say.
     const std::string stored = engine::Files::persistentDataPath() + "/" + row->eventID;
-    ASSERT_TRUE(engine::Files::writeAllAtomic(stored, std::string(4096, 'x').data(), 4096));
+    ASSERT_TRUE(engine::Files::writeAllAtomic(stored, GetParam().make(*row)));
+    engine::LogCapture log;
     s.menu->modeNormal(row);
     EXPECT_EQ(server.bundleRequests.load(), 0) << "a file that is there counts as downloaded";
     ASSERT_TRUE(runReal(s, [&] { return s.gc && s.c->isSongReady(); }));
     EXPECT_EQ(server.bundleRequests.load(), 1) << "fetched again once";
+    EXPECT_EQ(log.count("is damaged; fetching it again"), 1);
     EXPECT_FALSE(s.gc->loadFailedPanel->activeInHierarchy());
     EXPECT_GT(s.c->musicGameController->playerNoteCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RemoteSongDamaged,
+                         ::testing::Values(
+                             // A download cut short long ago, say.
+                             StoredDamage{"NotABundle", [](const SongDataModel&) { return engine::Bytes(4096, 'x'); }},
+                             StoredDamage{"AnMp3WithAWrongCrc",
+                                          [](const SongDataModel& row) {
+                                              return bundletest::encipher(bundletest::damageData(
+                                                  servedBundlePlain(), row.songAssetName + ".mp3"));
+                                          }},
+                             StoredDamage{"AChartDeclaringATebibyte",
+                                          [](const SongDataModel& row) {
+                                              return bundletest::encipher(bundletest::declareSize(
+                                                  servedBundlePlain(), row.songAssetName + ".chart.json",
+                                                  std::uint64_t{1} << 40));
+                                          }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stored trailer that does not play (an older game kept any body) is fetched again when the
+// player asks for it, and then plays.
+TEST_F(RemoteSong, AStoredTrailerThatDoesNotPlayIsFetchedAgainOnce) {
+    // First on a server that is not there, so the background fetch leaves the file alone.
+    Session s({{"contentBaseUrl", "http://127.0.0.1:1/"}, {"adsLoadDelaySeconds", "1000"}});
+    const std::string eventId = s.menu->getLevelData(1)->eventID;
+    const std::string stored = engine::Files::persistentDataPath() + "/" + eventId + "_trailer.mp3";
+    ASSERT_TRUE(engine::Files::writeAllAtomic(stored, std::string(4096, 't').data(), 4096));
+
+    ContentServer server;
+    engine::Settings::instance().set("contentBaseUrl", server.baseUrl());
+    s.start();
+    auto* prefetch = s.find("LevelScene/TrailerPrefetch");
+    ASSERT_TRUE(prefetch);
+    auto* prefetcher = prefetch->get<TrailerPrefetcher>();
+    ASSERT_TRUE(runReal(s, [&] { return prefetcher->isFinished(); }));
+    EXPECT_EQ(server.trailerRequests.load(), 17) << "the stored one counts as fetched";
+
+    engine::LogCapture log;
+    ASSERT_TRUE(s.tapInCell(2, "Unlocked/Trailer/PlayTrailer"));
+    ASSERT_TRUE(runReal(s, [&] {
+        engine::Object* pause = s.cellOf(2)->find("Unlocked/Trailer/PauseTrailer");
+        return pause && pause->activeInHierarchy();
+    }));
+    EXPECT_EQ(server.trailerRequests.load(), 18);
+    EXPECT_EQ(log.count("is damaged; fetching it again"), 1);
+    EXPECT_EQ(
+        engine::Files::readAll(stored),
+        engine::Files::readAll((CONTENT / "asset_bundle" / "korvane" / "trailer" / "lumarine_trailer.mp3").string()));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -28,6 +29,7 @@
 #include "app/TrailerPrefetcher.hpp"
 
 #include "catalogue/SongDataModel.hpp"
+#include "content/BundleFixtures.hpp"
 #include "content/DownloadHelper.hpp"
 #include "engine/ContentBundle.hpp"
 #include "engine/Engine.hpp"
@@ -423,7 +425,8 @@ protected:
         return done();
     }
 
-    static std::string trailerBody() { return std::string(50000, 't'); }
+    // A real MP3: the downloader keeps only what decodes.
+    static std::string trailerBody() { return bundletest::trailerOfSize(50000); }
 
     fs::path dataDir_;
     std::unique_ptr<engine::Engine> engine_;
@@ -452,14 +455,14 @@ TEST_F(TrailerPrefetch, GivesUpWithOneLineWhenTheServerCannotBeReached) {
 TEST_F(TrailerPrefetch, AFailedTrailerMovesOnAndASlowOneIsWaitedFor) {
     // The first answer is held back for more than 4 s of game time (a stall report, not a
     // failure); the third is an error; every other one is a trailer.
-    serve([](int n, httplib::Response& res) {
+    serve([body = trailerBody()](int n, httplib::Response& res) {
         if (n == 1) std::this_thread::sleep_for(600ms);
         if (n == 3) {
             res.status = 404;
             res.set_content("not here", "text/plain");
             return;
         }
-        res.set_content(trailerBody(), "audio/mpeg");
+        res.set_content(body, "audio/mpeg");
     });
     engine::LogCapture log;
     auto& prefetcher = startPrefetch();
@@ -474,6 +477,52 @@ TEST_F(TrailerPrefetch, AFailedTrailerMovesOnAndASlowOneIsWaitedFor) {
     EXPECT_FALSE(fs::exists(dataDir_ / (rows[2]->eventID + "_trailer.mp3"))); // the error
     EXPECT_TRUE(rows[2]->localTrailerPath.empty());
     EXPECT_EQ(engine::Files::readText((dataDir_ / (rows[17]->eventID + "_trailer.mp3")).string()), trailerBody());
+}
+
+// What a server may answer with a success status in place of a trailer: none of it is kept or
+// counted as ready, and the rest are fetched as usual.
+TEST_F(TrailerPrefetch, AnswersThatAreNotTrailersAreNotKept) {
+    const std::map<int, std::function<void(httplib::Response&)>> bad = {
+        {2, [](httplib::Response& res) { res.set_content("<!doctype html><p>Sign in first.</p>", "text/html"); }},
+        {4, [](httplib::Response& res) { res.set_content("", "audio/mpeg"); }},
+        {6,
+         [body = trailerBody()](httplib::Response& res) {
+             // Half of it, then the connection closes.
+             res.set_content_provider(body.size(), "audio/mpeg",
+                                      [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          return offset == 0 && sink.write(body.data(), body.size() / 2);
+                                      });
+         }},
+        {8,
+         [](httplib::Response& res) {
+             res.set_content_provider(std::size_t{1} << 30, "audio/mpeg",
+                                      [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                          const std::string piece(64 * 1024, 'g');
+                                          return sink.write(piece.data(), piece.size());
+                                      });
+         }},
+    };
+    serve([&bad, body = trailerBody()](int n, httplib::Response& res) {
+        if (auto it = bad.find(n); it != bad.end())
+            it->second(res);
+        else
+            res.set_content(body, "audio/mpeg");
+    });
+    auto& prefetcher = startPrefetch();
+    ASSERT_TRUE(runUntil([&] { return prefetcher.isFinished() || prefetcher.gaveUp(); }, 8000));
+    EXPECT_FALSE(prefetcher.gaveUp());
+    EXPECT_EQ(requests_, 18);
+    EXPECT_EQ(prefetcher.readyCount(), 18 - static_cast<int>(bad.size()));
+    const auto& rows = prefetcher.catalogue().levels;
+    ASSERT_EQ(rows.size(), 18u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool refused = bad.count(static_cast<int>(i) + 1) > 0;
+        const fs::path file = dataDir_ / (rows[i]->eventID + "_trailer.mp3");
+        EXPECT_EQ(fs::exists(file), !refused) << i;
+        EXPECT_EQ(rows[i]->localTrailerPath.empty(), refused) << i;
+    }
+    for (const auto& entry : fs::directory_iterator(dataDir_))
+        EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
 }
 
 } // namespace

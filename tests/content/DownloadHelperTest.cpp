@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "catalogue/SongDataModel.hpp"
+#include "content/BundleFixtures.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
@@ -37,12 +38,6 @@ constexpr int STALL_FRAMES = 240;        // 4 s of game time
 constexpr int LOG_DELAY_FRAMES = 60;     // 1 s
 constexpr std::size_t FILE_SIZE = 20000; // bytes; half of it is exactly 0.5
 constexpr std::size_t HALF = FILE_SIZE / 2;
-
-std::string body(std::size_t size) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + 7) & 0xff);
-    return s;
-}
 
 // Holds a server handler back until the test lets it go; sleeps in short steps and gives up after
 // 15 s so a failing test cannot hang the server.
@@ -126,7 +121,9 @@ class DownloadHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.Get(R"(/cdn/asset_bundle/korvane/(music|trailer)/([^/]+))",
-                    [this](const httplib::Request& req, httplib::Response& res) { serve(req.matches[2], res); });
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        serve(req.matches[1], req.matches[2], res);
+                    });
         // One request per connection, so stop() does not wait out a keep-alive read.
         server_.set_keep_alive_max_count(1);
         server_.set_read_timeout(1, 0);
@@ -158,10 +155,11 @@ protected:
         fs::remove_all(dataDir_);
     }
 
-    // The file name in the address picks how the server answers.
-    void serve(const std::string& name, httplib::Response& res) {
+    // The file name in the address picks how the server answers; the folder, what it sends (a real
+    // bundle or trailer of FILE_SIZE bytes, since the downloader keeps nothing else).
+    void serve(const std::string& folder, const std::string& name, httplib::Response& res) {
         ++requests_;
-        const std::string content = body(FILE_SIZE);
+        const std::string content = body(folder == "trailer");
         if (name == "whole") {
             res.set_content(content, "application/octet-stream");
         } else if (name == "hold" || name == "hold2" || name == "hold-burst") {
@@ -188,6 +186,33 @@ protected:
                                      [content](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                          return trickle(content, offset, sink);
                                      });
+        } else if (name == "empty") {
+            res.set_content("", "application/octet-stream");
+        } else if (name == "html") {
+            // What a captive portal or a misconfigured server sends with a success status.
+            res.set_content("<!doctype html><html><body><p>Sign in to use this network.</p></body></html>",
+                            "text/html");
+        } else if (name == "junk") {
+            const engine::Bytes junk = bundletest::patterned(FILE_SIZE);
+            res.set_content(std::string(junk.begin(), junk.end()), "application/octet-stream");
+        } else if (name == "other-kind") {
+            res.set_content(body(folder != "trailer"), "application/octet-stream");
+        } else if (name == "crc") {
+            res.set_content(crcBody_, "application/octet-stream");
+        } else if (name == "huge" || name == "endless") {
+            // A gibibyte announced, or a body without a length that never ends, made as it is sent.
+            const auto provider = [this](std::size_t, httplib::DataSink& sink) {
+                const std::string piece(64 * 1024, 'h');
+                hugeSent_ += piece.size();
+                return sink.write(piece.data(), piece.size());
+            };
+            if (name == "huge")
+                res.set_content_provider(std::size_t{1} << 30, "application/octet-stream",
+                                         [provider](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                             return provider(offset, sink);
+                                         });
+            else
+                res.set_chunked_content_provider("application/octet-stream", provider);
         } else if (name == "missing") {
             res.status = 404;
             res.set_content("not here", "text/plain");
@@ -249,7 +274,18 @@ protected:
         return data_ + "/" + eventId + "_trailer.mp3";
     }
     static std::string fileText(const std::string& path) { return Files::readText(path).value_or("<none>"); }
+    const std::string& body(bool trailer) const { return trailer ? trailerBody_ : bundleBody_; }
 
+    // Made before the server starts: the fixtures' encoder is not for the server's threads.
+    const std::string bundleBody_ = bundletest::bundleOfSize(FILE_SIZE);
+    const std::string trailerBody_ = bundletest::trailerOfSize(FILE_SIZE);
+    const std::string crcBody_ = [] {
+        const engine::Bytes zip = bundletest::damageData(
+            timeline_test::makeZip({{"Song.mp3", bundletest::patterned(FILE_SIZE)}}), "Song.mp3");
+        const engine::Bytes sealed = bundletest::encipher(zip);
+        return std::string(sealed.begin(), sealed.end());
+    }();
+    std::atomic<std::size_t> hugeSent_{0}; // bytes the endless answers handed to the socket
     httplib::Server server_;
     std::thread thread_;
     Gate gateA_, gateB_;
@@ -323,7 +359,7 @@ TEST_F(DownloadHelperTest, ReportsStartProgressStallRecoveryAndSuccessInOrder) {
     EXPECT_EQ(success.path, bundlePath() + "|");
     EXPECT_EQ(s.localPath, bundlePath());
     EXPECT_TRUE(s.localTrailerPath.empty());
-    EXPECT_EQ(fileText(bundlePath()), body(FILE_SIZE));
+    EXPECT_EQ(fileText(bundlePath()), body(false));
     EXPECT_FALSE(Files::exists(bundlePath() + ".part"));
     expectProgressEveryFrame(r, startFrame, success.frame);
     EXPECT_EQ(r.of(Event::Start).size(), 1u);
@@ -344,20 +380,30 @@ TEST_F(DownloadHelperTest, ReportsStartProgressStallRecoveryAndSuccessInOrder) {
 
 struct FailureCase {
     const char* name;
-    const char* file; // server behaviour; empty: a port nobody listens on
+    const char* file;          // server behaviour; empty: a port nobody listens on
+    bool trailer = false;      // doDownloadTrailer instead of doDownload
+    const char* logged = "";   // part of the line that says why, when there is one to check
+    const char* maxBytes = ""; // downloadMaxBytes for the case; empty: the shipped one
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << (*c.file ? c.file : "closed port"); }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << (c.trailer ? "trailer " : "bundle ") << (*c.file ? c.file : "closed port");
+}
 
 class DownloadHelperFailure : public DownloadHelperTest, public ::testing::WithParamInterface<FailureCase> {};
 
+// A transport error, or a body the downloader will not keep: nothing under the final name, no
+// temporary file, and the failure reported like any other.
 TEST_P(DownloadHelperFailure, ReportsFailureFourSecondsAfterTheErrorAndWritesNothing) {
     const FailureCase& c = GetParam();
     if (!*c.file)
         engine::Settings::instance().set("contentBaseUrl",
                                          "http://127.0.0.1:" + std::to_string(closedPort()) + "/cdn/");
-    SongDataModel s = song(*c.file ? c.file : "whole", "whole");
+    if (*c.maxBytes) engine::Settings::instance().set("downloadMaxBytes", c.maxBytes);
+    engine::LogCapture log;
+    const char* file = *c.file ? c.file : "whole";
+    SongDataModel s = c.trailer ? song("whole", file) : song(file, "whole");
     Recorder r = recorder();
-    doDownload(s, r);
+    c.trailer ? doDownloadTrailer(s, r) : doDownload(s, r);
 
     ASSERT_TRUE(runUntil([&] { return !r.failures(true).empty(); }, 2000));
     const std::int64_t doneFrame = r.of(Event::Progress).back().frame + 1;
@@ -368,15 +414,34 @@ TEST_P(DownloadHelperFailure, ReportsFailureFourSecondsAfterTheErrorAndWritesNot
     EXPECT_EQ(r.failures(true).size(), 1u);
     EXPECT_FALSE(r.succeeded());
     EXPECT_TRUE(s.localPath.empty());
-    EXPECT_FALSE(Files::exists(bundlePath()));
-    EXPECT_FALSE(Files::exists(bundlePath() + ".part"));
+    EXPECT_TRUE(s.localTrailerPath.empty());
+    const std::string path = c.trailer ? trailerPath() : bundlePath();
+    EXPECT_FALSE(Files::exists(path));
+    EXPECT_FALSE(Files::exists(path + ".part"));
     EXPECT_EQ(requests_, *c.file ? 1 : 0);
+    EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.lines());
+    EXPECT_LT(hugeSent_.load(), 64u << 20) << "the transfer was stopped, not taken whole";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DownloadHelperFailure,
-                         ::testing::Values(FailureCase{"NotFound", "missing"}, FailureCase{"ServerError", "broken"},
-                                           FailureCase{"ClosedEarly", "early-close"}, FailureCase{"Refused", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadHelperFailure,
+    ::testing::Values(FailureCase{"NotFound", "missing"}, FailureCase{"ServerError", "broken"},
+                      FailureCase{"ClosedEarly", "early-close"}, FailureCase{"Refused", ""},
+                      FailureCase{"EmptyBundle", "empty", false, "refused: not a bundle"},
+                      FailureCase{"HtmlPageForABundle", "html", false, "refused: does not decipher"},
+                      FailureCase{"JunkForABundle", "junk", false, "refused: does not decipher"},
+                      FailureCase{"TrailerForABundle", "other-kind", false, "refused: does not decipher"},
+                      FailureCase{"BundleWithAWrongCrc", "crc", false, "refused: a damaged bundle"},
+                      FailureCase{"HugeBundle", "huge", false, "longer than the 268435456 bytes a download may have"},
+                      FailureCase{"EndlessBundle", "endless", false, "longer than the 1048576 bytes", "1048576"},
+                      FailureCase{"TruncatedTrailer", "early-close", true, "bytes remaining"},
+                      FailureCase{"EmptyTrailer", "empty", true, "refused: not a playable MP3"},
+                      FailureCase{"HtmlPageForATrailer", "html", true, "refused: not a playable MP3"},
+                      FailureCase{"JunkForATrailer", "junk", true, "refused: not a playable MP3"},
+                      FailureCase{"BundleForATrailer", "other-kind", true, "refused: not a playable MP3"},
+                      FailureCase{"HugeTrailer", "huge", true, "longer than the 268435456 bytes"},
+                      FailureCase{"EndlessTrailer", "endless", true, "longer than the 1048576 bytes", "1048576"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PresenceCase {
     const char* name;
@@ -384,6 +449,7 @@ struct PresenceCase {
     bool isLocal;
     bool fileBefore; // a (damaged) file already sits at the local path
     bool expectRequest;
+    bool oversized = false; // that file is longer than a download may be
 };
 void PrintTo(const PresenceCase& c, std::ostream* os) {
     *os << (c.trailer ? "trailer" : "bundle") << (c.isLocal ? " of a local song" : "")
@@ -396,7 +462,9 @@ TEST_P(DownloadHelperPresence, UsesWhatIsThereWithoutARequest) {
     const PresenceCase& c = GetParam();
     engine::LogCapture log;
     const std::string path = c.trailer ? trailerPath() : bundlePath();
-    const std::string damaged = "truncated"; // not the server's body
+    // Not the server's body; past a limit of 1 MiB when oversized.
+    engine::Settings::instance().set("downloadMaxBytes", std::to_string(1u << 20));
+    const std::string damaged = c.oversized ? std::string((1u << 20) + 1, 'o') : "truncated";
     if (c.fileBefore) {
         ASSERT_TRUE(Files::writeAllAtomic(path, damaged.data(), damaged.size()));
     }
@@ -420,7 +488,7 @@ TEST_P(DownloadHelperPresence, UsesWhatIsThereWithoutARequest) {
         EXPECT_EQ(r.of(Event::Start).size(), 1u);
         ASSERT_TRUE(runUntil([&] { return r.succeeded(); }));
         EXPECT_EQ(requests_, 1);
-        EXPECT_EQ(fileText(path), body(FILE_SIZE));
+        EXPECT_EQ(fileText(path), body(c.trailer));
     }
     EXPECT_EQ(c.trailer ? s.localTrailerPath : s.localPath, path);
     EXPECT_TRUE((c.trailer ? s.localPath : s.localTrailerPath).empty());
@@ -434,7 +502,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DownloadHelperPresence,
                                            PresenceCase{"MissingBundle", false, false, false, true},
                                            PresenceCase{"DamagedTrailer", true, false, true, false},
                                            PresenceCase{"TrailerOfLocalSong", true, true, true, false},
-                                           PresenceCase{"MissingTrailerOfLocalSong", true, true, false, true}),
+                                           PresenceCase{"MissingTrailerOfLocalSong", true, true, false, true},
+                                           PresenceCase{"OversizedBundle", false, false, true, true, true},
+                                           PresenceCase{"OversizedTrailer", true, false, true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // One stall timer for every download: a download that keeps moving keeps restarting it, so the one
@@ -466,8 +536,8 @@ TEST_F(DownloadHelperTest, TwoDownloadsShareOneStallTimer) {
     ASSERT_TRUE(runUntil([&] { return a.succeeded(); }));
     EXPECT_FALSE(a.failures(false).empty());
     EXPECT_EQ(stuck.localPath, bundlePath("StuckTrack"));
-    EXPECT_EQ(fileText(bundlePath("StuckTrack")), body(FILE_SIZE));
-    EXPECT_EQ(fileText(trailerPath("MovingTrack")), body(FILE_SIZE));
+    EXPECT_EQ(fileText(bundlePath("StuckTrack")), body(false));
+    EXPECT_EQ(fileText(trailerPath("MovingTrack")), body(true));
 }
 
 // A download that completes while its stall timer runs must not report a stall after the success.
@@ -516,7 +586,7 @@ TEST_F(DownloadHelperTest, WritesUnderATemporaryNameAndRenamesIntoPlace) {
     }
     ASSERT_TRUE(r.succeeded());
     EXPECT_GT(streamingFrames, 5);
-    EXPECT_EQ(fileText(bundlePath()), body(FILE_SIZE));
+    EXPECT_EQ(fileText(bundlePath()), body(false));
     EXPECT_FALSE(Files::exists(part));
 
     // What the folder saw: the temporary file written and moved; the final name only moved to.
@@ -540,6 +610,28 @@ TEST_F(DownloadHelperTest, WritesUnderATemporaryNameAndRenamesIntoPlace) {
     const std::vector<std::string> expected = {"modify LumarineTrack.part", "close LumarineTrack.part",
                                                "moved-from LumarineTrack.part", "moved-to LumarineTrack"};
     EXPECT_EQ(seen, expected);
+}
+
+// The song list may ask for a trailer the prefetch is still fetching: each download streams to a
+// name of its own, and both land whole.
+TEST_F(DownloadHelperTest, TwoDownloadsOfOneFileAtOnceBothLand) {
+    DownloadHelper& other = engine_.scene().createObject("Prefetch").add<DownloadHelper>();
+    SongDataModel first = song("whole", "slow"), second = song("whole", "slow");
+    Recorder a = recorder(), b = recorder();
+    doDownloadTrailer(first, a);
+    ASSERT_TRUE(runUntil([&] {
+        const auto p = a.of(Event::Progress);
+        return !p.empty() && p.back().progress > 0.1f;
+    }));
+    other.doDownloadTrailer(second, b.onStart(), b.onProgress(), b.onFailed(), b.onSong());
+    ASSERT_TRUE(runUntil([&] { return a.succeeded() && b.succeeded(); }));
+    EXPECT_TRUE(a.failures(true).empty());
+    EXPECT_TRUE(b.failures(true).empty());
+    EXPECT_EQ(requests_, 2);
+    EXPECT_EQ(fileText(trailerPath()), body(true));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(data_)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"LumarineTrack_trailer.mp3"});
 }
 
 TEST_F(DownloadHelperTest, AKilledDownloadLeavesNoFileAndTheNextOneStartsAfresh) {
@@ -568,7 +660,7 @@ TEST_F(DownloadHelperTest, AKilledDownloadLeavesNoFileAndTheNextOneStartsAfresh)
     doDownload(s, again);
     EXPECT_EQ(again.of(Event::Start).size(), 1u) << "nothing was left to be taken for the file";
     ASSERT_TRUE(runUntil([&] { return again.succeeded(); }));
-    EXPECT_EQ(fileText(bundlePath()), body(FILE_SIZE));
+    EXPECT_EQ(fileText(bundlePath()), body(false));
 }
 
 // A file that cannot be written is a failure for the menu to offer a retry on, not a success.

@@ -1,6 +1,7 @@
 #include "engine/WebRequest.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "engine/Files.hpp"
 #include "engine/Settings.hpp"
 
 using namespace std::chrono_literals;
@@ -85,6 +87,7 @@ void pollFor(int frames) {
 constexpr std::size_t FILE_SIZE = 300000; // bytes, even so that half of it is exactly 0.5
 constexpr std::size_t HALF = FILE_SIZE / 2;
 constexpr std::size_t CHUNK = 16384;
+constexpr std::size_t ONE_MIB = std::size_t{1} << 20;
 
 class WebRequestTest : public ::testing::Test {
 protected:
@@ -134,6 +137,26 @@ protected:
             gate_.wait();
             res.set_content("late", "text/plain");
         });
+        // One MiB and one byte, announced: just past a limit of 1 MiB.
+        server_.Get("/long", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(ONE_MIB + 1, "application/octet-stream",
+                                     [this](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                         const std::string piece(std::min(length, CHUNK), 'z');
+                                         longSent_ += piece.size();
+                                         return sink.write(piece.data(), piece.size());
+                                     });
+        });
+        // Without a length, for as long as the client takes it.
+        server_.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+                const std::string piece(CHUNK, 'z');
+                longSent_ += piece.size();
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+        server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("", "application/octet-stream");
+        });
         // Sends headers and the first byte of the body, then stalls.
         server_.Get("/stall", [this, content](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(FILE_SIZE, "application/octet-stream",
@@ -171,6 +194,7 @@ protected:
     std::thread thread_;
     Gate gate_;
     int port_ = 0;
+    std::atomic<std::size_t> longSent_{0}; // bytes the long bodies handed to the socket
 };
 
 TEST_F(WebRequestTest, DownloadsTheBodyAndReportsProgressByContentLength) {
@@ -261,6 +285,108 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebRequestFailure,
                                            FailureCase{"SilentServer", "/silent", "too slow"},
                                            FailureCase{"StalledBody", "/stall", "too slow"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A temporary folder for the bodies streamed to files, removed with the test.
+class WebRequestToFile : public WebRequestTest {
+protected:
+    void SetUp() override {
+        WebRequestTest::SetUp();
+        dir_ =
+            std::filesystem::temp_directory_path() / ("tamberlit-web-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        WebRequestTest::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(WebRequestToFile, StreamsTheBodyIntoTheFileAndKeepsNoneInMemory) {
+    const std::string path = file("body");
+    auto request = WebRequest::getToFile(url("/file"), path);
+    ASSERT_TRUE(pollUntil([&] { return request->bytesReceived() >= HALF || request->isDone(); }));
+    pollFor(5);
+    // Held at half: what has come is on the disk already.
+    EXPECT_EQ(request->bytesReceived(), HALF);
+    EXPECT_EQ(engine::Files::size(path), std::optional<std::uint64_t>(HALF));
+    EXPECT_FLOAT_EQ(request->progress(), 0.5f);
+    EXPECT_TRUE(request->data().empty());
+
+    gate_.open();
+    ASSERT_TRUE(pollUntil([&] { return request->isDone(); }));
+    EXPECT_EQ(request->error(), "");
+    EXPECT_TRUE(request->data().empty());
+    request.reset(); // a finished request leaves its file
+    const std::string expected = body(FILE_SIZE);
+    EXPECT_EQ(engine::Files::readAll(path), std::optional<Bytes>(Bytes(expected.begin(), expected.end())));
+}
+
+TEST_F(WebRequestToFile, AnEmptyBodyIsAnEmptyFile) {
+    const std::string path = file("empty");
+    auto request = WebRequest::getToFile(url("/empty"), path);
+    ASSERT_TRUE(pollUntil([&] { return request->isDone(); }));
+    EXPECT_EQ(request->error(), "");
+    EXPECT_EQ(engine::Files::size(path), std::optional<std::uint64_t>(0));
+}
+
+struct BodyFault {
+    const char* name;
+    const char* path;
+    bool toFile;
+    const char* expected; // part of the error text
+};
+void PrintTo(const BodyFault& c, std::ostream* os) { *os << c.path << (c.toFile ? " to a file" : " in memory"); }
+
+class WebRequestBodyFault : public WebRequestToFile, public ::testing::WithParamInterface<BodyFault> {};
+
+// A body past the limit ends the request, announced or not, without taking the rest of it; a
+// body that fails leaves no file behind.
+TEST_P(WebRequestBodyFault, EndsTheRequestAndLeavesNoFile) {
+    const BodyFault& c = GetParam();
+    engine::Settings::instance().set("downloadMaxBytes", std::to_string(ONE_MIB));
+    const std::string path = file("body");
+    auto request = c.toFile ? WebRequest::getToFile(url(c.path), path) : WebRequest::get(url(c.path));
+    ASSERT_TRUE(pollUntil([&] { return request->isDone(); }));
+    EXPECT_NE(request->error().find(c.expected), std::string::npos) << request->error();
+    EXPECT_LE(request->bytesReceived(), ONE_MIB);
+    EXPECT_LE(request->data().size(), ONE_MIB);
+    EXPECT_FALSE(engine::Files::exists(path));
+    // The server is stopped within a few pieces of the limit (its socket buffers hold a few more).
+    EXPECT_LT(longSent_.load(), 16 * ONE_MIB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebRequestBodyFault,
+    ::testing::Values(BodyFault{"AnnouncedTooLongInMemory", "/long", false, "longer than the 1048576 bytes"},
+                      BodyFault{"AnnouncedTooLongToFile", "/long", true, "longer than the 1048576 bytes"},
+                      BodyFault{"EndlessInMemory", "/endless", false, "longer than the 1048576 bytes"},
+                      BodyFault{"EndlessToFile", "/endless", true, "longer than the 1048576 bytes"},
+                      BodyFault{"ShortToFile", "/early-close", true, "900 bytes remaining"},
+                      BodyFault{"NotFoundToFile", "/missing", true, "HTTP 404"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebRequestToFile, DestroyingARunningRequestRemovesItsFile) {
+    const std::string path = file("body");
+    auto request = WebRequest::getToFile(url("/file"), path);
+    ASSERT_TRUE(pollUntil([&] { return request->bytesReceived() >= HALF; }));
+    ASSERT_TRUE(engine::Files::exists(path));
+    request.reset();
+    EXPECT_FALSE(engine::Files::exists(path));
+    EXPECT_EQ(WebRequest::runningCount(), 0);
+}
+
+TEST_F(WebRequestToFile, AFileThatCannotBeWrittenEndsTheRequest) {
+    std::filesystem::create_directories(file("taken")); // a folder where the file would go
+    auto request = WebRequest::getToFile(url("/file"), file("taken"));
+    gate_.open();
+    ASSERT_TRUE(pollUntil([&] { return request->isDone(); }));
+    EXPECT_NE(request->error().find("cannot write"), std::string::npos) << request->error();
+    EXPECT_TRUE(std::filesystem::is_directory(file("taken"))) << "what it did not make, it leaves";
+}
 
 TEST_F(WebRequestTest, DestroyingARunningRequestAbortsIt) {
     auto request = WebRequest::get(url("/file"));

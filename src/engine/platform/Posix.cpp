@@ -35,24 +35,39 @@ bool probeInChild(const std::function<bool()>& probe, int timeoutMs) {
 }
 
 bool writeFileSynced(const std::string& path, const void* data, std::size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = openForWriting(path);
     if (fd < 0) return false;
+    if (!writeAll(fd, data, size)) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
+    syncAndClose(fd);
+    return true;
+}
+
+int openForWriting(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
     std::size_t left = size;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(path.c_str());
-            return false;
-        }
+        if (n <= 0) return false;
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    ::fsync(fd);
-    ::close(fd);
     return true;
 }
+
+bool syncAndClose(int fd) {
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+void closeFile(int fd) { ::close(fd); }
 
 std::string createTempFile(const std::string& prefix, const std::string& contents) {
     std::error_code ec;

@@ -17,6 +17,14 @@ bool probeInChild(const std::function<bool()>& probe, int timeoutMs);
 // returning true. On failure the file is removed.
 bool writeFileSynced(const std::string& path, const void* data, std::size_t size);
 
+// The pieces of writeFileSynced for a file written over time: a descriptor open for writing (the
+// file created or truncated; -1 on failure), every byte of a piece written (false on failure), and
+// the data flushed to the disk before the descriptor is closed (false when it may not be there).
+int openForWriting(const std::string& path);
+bool writeAll(int fd, const void* data, std::size_t size);
+bool syncAndClose(int fd);
+void closeFile(int fd);
+
 // Creates a file with a unique name starting with `prefix` in the temporary folder, holding
 // `contents`. Its path, or empty on failure.
 std::string createTempFile(const std::string& prefix, const std::string& contents);
