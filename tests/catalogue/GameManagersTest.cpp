@@ -1,5 +1,6 @@
 #include "catalogue/GameManagers.hpp"
 
+#include <latch>
 #include <string>
 #include <thread>
 
@@ -96,16 +97,20 @@ TEST_F(GameManagersTest, CurrencyChangesAddTheDeltaToTheStoredTotal) {
 // Rewards paid here while another writer adds to the same totals: every increment counts, since
 // each is one statement and not a read followed by a write.
 TEST_F(GameManagersTest, CurrencyChangesRacingAnotherWriterAllCount) {
-    constexpr int EACH = 150;
+    constexpr int EACH = 300;
+    std::latch bothReady(2); // the loops start together, so they overlap
     std::thread other([&] {
         PreferenceStore store;
-        if (!store.open(prefs.dir().string())) return;
+        const bool opened = store.open(prefs.dir().string());
+        bothReady.arrive_and_wait();
+        if (!opened) return;
         for (int i = 0; i < EACH; ++i) {
             store.add(GameManagers::PREF_TOTAL_MUSIC_NOTE, 2);
             store.add(GameManagers::PREF_TOTAL_MUSIC_DIAMOND, 1, GameManagers::DEFAULT_TOTAL_DIAMOND);
         }
         store.close(); // writes whatever a busy moment kept back
     });
+    bothReady.arrive_and_wait();
     for (int i = 0; i < EACH; ++i) {
         gm.setTotalMusicNote(3);
         gm.setTotalDiamond(-1);
