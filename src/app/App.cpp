@@ -52,7 +52,7 @@ int dumpPreferences(const std::string& dir) {
     engine::PreferenceStore store;
     const auto opened = store.openReadOnly(dir);
     if (opened == engine::PreferenceStore::OpenResult::FAILED) {
-        std::cerr << "cannot read the preferences in " << dir << "\n";
+        std::cerr << "cannot read the preferences in " << dir << " (" << store.openError() << ")\n";
         return 1;
     }
     const auto entries = opened == engine::PreferenceStore::OpenResult::OK ? store.readEntries() : std::nullopt;

@@ -171,7 +171,10 @@ bool PreferenceStore::open(const std::string& dir) {
 PreferenceStore::OpenResult PreferenceStore::openReadOnly(const std::string& dir) {
     close();
     const std::string file = (fs::path(dir) / FILE_NAME).string();
-    if (!Files::exists(file)) return OpenResult::FAILED;
+    if (!Files::exists(file)) {
+        openError_ = "no such file";
+        return OpenResult::FAILED;
+    }
     const OpenResult result = openFile(file, true);
     if (result == OpenResult::OK) {
         path_ = file;

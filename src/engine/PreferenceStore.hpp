@@ -74,6 +74,8 @@ public:
     // that could not write, and closes.
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // SQLite's words on why the last open failed.
+    const std::string& openError() const { return openError_; }
     // Full path of the database file; empty when closed or memory-only.
     const std::string& path() const { return path_; }
     // How long each call may wait for another process's lock (ms); kept across open and close.

@@ -54,10 +54,12 @@ inline bool isSqliteBusy(int rc) {
 // Opens `file` to read it without creating or changing any file beside it. A WAL-mode database
 // read the usual way gets a -wal and a -shm made for it; with no -wal there is nothing beyond the
 // main file to read, so it is opened as immutable instead. With a -wal (a game running, or one
-// that crashed) the reader must go through it, and uses the files that are already there.
+// that crashed) the reader must go through it, and uses the files that are already there. With a
+// -journal (a write cut short before the file went to WAL) only a writer can set the file right,
+// so SQLite is left to refuse the read.
 inline int openSqliteReadOnly(const std::string& file, sqlite3** db) {
     std::error_code ec;
-    if (std::filesystem::exists(file + "-wal", ec))
+    if (std::filesystem::exists(file + "-wal", ec) || std::filesystem::exists(file + "-journal", ec))
         return sqlite3_open_v2(file.c_str(), db, SQLITE_OPEN_READONLY, nullptr);
     std::string uri = "file:";
     for (const char c : file) {

@@ -524,6 +524,35 @@ TEST_F(PreferenceStoreTest, ReadOnlyOpenChangesNoFile) {
              ::waitpid(pid, nullptr, 0);
          },
          PreferenceStore::OpenResult::OK, level3},
+        {"a write cut short before the file went to WAL",
+         [](const std::string&, const std::string& f) {
+             // A killed writer's rollback journal is hot: only a writer may roll it back.
+             int spilled[2];
+             ASSERT_EQ(::pipe(spilled), 0);
+             const pid_t pid = ::fork();
+             if (pid == 0) {
+                 sqlite3* db = nullptr;
+                 sqlite3_open(f.c_str(), &db);
+                 sqlite3_exec(db,
+                              "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
+                              "INSERT INTO prefs VALUES('level', 'int', 3);"
+                              "PRAGMA cache_size=2; BEGIN;"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                              "INSERT INTO prefs SELECT 'k' || i, 'string', printf('%0200d', i) FROM n;",
+                              nullptr, nullptr, nullptr);
+                 const char done = 'y';
+                 if (::write(spilled[1], &done, 1) == 1) ::pause();
+                 ::_exit(1);
+             }
+             char done = 0;
+             ASSERT_EQ(::read(spilled[0], &done, 1), 1);
+             ::kill(pid, SIGKILL);
+             ::waitpid(pid, nullptr, 0);
+             ::close(spilled[0]);
+             ::close(spilled[1]);
+             ASSERT_TRUE(fs::exists(f + "-journal"));
+         },
+         PreferenceStore::OpenResult::FAILED},
         {"no store", [](const std::string&, const std::string&) {}, PreferenceStore::OpenResult::FAILED},
         {"not a database",
          [](const std::string&, const std::string& f) { std::ofstream(f, std::ios::binary) << "not a database"; },
