@@ -140,18 +140,21 @@ Stored dumped(const fs::path& data) {
     return out;
 }
 
+// SQLite's integrity check, on the file opened as the next start opens it: a write cut short
+// before the file went to WAL leaves a journal that only a writer rolls back.
 std::string integrity(const fs::path& data) {
     const std::string file = (data / engine::PreferenceStore::FILE_NAME).string();
     if (!fs::exists(file)) return "ok";
     sqlite3* db = nullptr;
-    std::string verdict = "cannot open";
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    std::string verdict;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
             sqlite3_step(st) == SQLITE_ROW)
             verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
     }
+    if (verdict.empty()) verdict = std::string("cannot check: ") + sqlite3_errmsg(db);
     sqlite3_close_v2(db);
     return verdict;
 }
@@ -259,13 +262,13 @@ TEST_F(KilledSession, EveryValueLoggedAsSavedSurvivesAKillAtAnyMoment) {
             if (s.commit <= last) upToLast.push_back(s);
             if (s.commit <= last + 1) upToNext.push_back(s);
         }
+        EXPECT_EQ(integrity(data_), "ok");
         const Stored after = dumped(data_);
         const Stored withLast = applied(before, upToLast);
         const Stored withNext = applied(before, upToNext);
         EXPECT_TRUE(after == withLast || after == withNext)
             << "after commit " << last << ": " << ::testing::PrintToString(after) << "\nexpected "
             << ::testing::PrintToString(withLast) << "\nor " << ::testing::PrintToString(withNext);
-        EXPECT_EQ(integrity(data_), "ok");
     }
     std::printf("[ killed   ] %d of %d kills landed before the game ended by itself\n", killedMidRun, KILLS);
 }
