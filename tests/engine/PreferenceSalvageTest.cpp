@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include "engine/Log.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/StoreFixtures.hpp"
+#include "engine/StoreFolderTest.hpp"
 
 namespace {
 
@@ -69,18 +69,8 @@ std::vector<std::string> readableKeys(const std::string& file) {
     return out;
 }
 
-class PreferenceSalvageTest : public ::testing::Test {
+class PreferenceSalvageTest : public StoreFolderTest {
 protected:
-    void SetUp() override {
-        static int serial = 0;
-        dir = fs::temp_directory_path() /
-              ("tamberlit-salvage-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string dbFile() const { return (dir / PreferenceStore::FILE_NAME).string(); }
-
     // A store of ROWS rows, closed, so every page is in the main file.
     void writeThousandRows() const {
         PreferenceStore store;
@@ -96,8 +86,6 @@ protected:
                 store.setString(keyOf(i), v.asString());
         }
     }
-
-    fs::path dir;
 };
 
 TEST_F(PreferenceSalvageTest, FreshStoreKeepsEveryRowTheDamagedFileStillGives) {
@@ -156,9 +144,7 @@ TEST_F(PreferenceSalvageTest, FreshStoreKeepsEveryRowTheDamagedFileStillGives) {
         EXPECT_EQ(log.count("kept " + std::to_string(readable.size()) + " of its values"), 1) << log.lines().back();
 
         // The damaged file is kept aside as it was found.
-        std::vector<fs::path> aside;
-        for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().filename().string().rfind("prefs.sqlite3.damaged-", 0) == 0) aside.push_back(e.path());
+        const std::vector<fs::path> aside = damagedCopies(dir);
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readFile(aside[0]), damaged);
     }

@@ -21,44 +21,20 @@
 
 #include "engine/Log.hpp"
 #include "engine/StoreFixtures.hpp"
+#include "engine/StoreFolderTest.hpp"
 
 namespace fs = std::filesystem;
 using engine::PreferenceStore;
 
 namespace {
 
-class PreferenceStoreTest : public ::testing::Test {
+class PreferenceStoreTest : public storefixtures::StoreFolderTest {
 protected:
-    void SetUp() override {
-        static int serial = 0;
-        dir = fs::temp_directory_path() /
-              ("tamberlit-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string dbFile() const { return (dir / PreferenceStore::FILE_NAME).string(); }
-
     void writeFile(const fs::path& path, const std::string& bytes) const {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << bytes;
     }
-
-    static std::string readFile(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    std::vector<fs::path> damagedFiles() const {
-        std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().filename().string().rfind("prefs.sqlite3.damaged-", 0) == 0) out.push_back(e.path());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-    fs::path dir;
+    std::vector<fs::path> damagedFiles() const { return storefixtures::damagedCopies(dir); }
 };
 
 TEST_F(PreferenceStoreTest, AbsentKeysGiveTheCallersDefault) {
@@ -227,9 +203,9 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideWithOneErrorAndStoreStartsEmp
         // The damaged file is kept beside the new one, unchanged, with its WAL.
         const auto moved = damagedFiles();
         ASSERT_EQ(moved.size(), 2u);
-        EXPECT_EQ(readFile(moved[0]), bytes);
+        EXPECT_EQ(storefixtures::readFile(moved[0]), bytes);
         EXPECT_EQ(moved[1].string(), moved[0].string() + "-wal");
-        EXPECT_EQ(readFile(moved[1]), "stale wal");
+        EXPECT_EQ(storefixtures::readFile(moved[1]), "stale wal");
 
         // The fresh store works and a later open is quiet.
         store.setInt("PREF_TOTAL_MUSIC_DIAMOND", 25);

@@ -1,6 +1,7 @@
 #pragma once
 // Small tools for tests of the preference store on real SQLite files: damage a page, list the pages
 // SQLite sees, hold the write lock as another process would, and take a folder's exact contents.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include <sqlite3.h>
+
+#include "engine/PreferenceStore.hpp"
 
 namespace storefixtures {
 
@@ -63,6 +66,16 @@ inline void overwritePage(const std::string& file, int number) {
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The copies of damaged stores that were moved aside in `dir`, oldest name first.
+inline std::vector<fs::path> damagedCopies(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(std::string(engine::PreferenceStore::FILE_NAME) + ".damaged-", 0) == 0)
+            out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // Every file of a folder (not its subfolders) by name, with its size and a hash of its bytes:
