@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -16,9 +17,11 @@
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongCatalogue.hpp"
 #include "catalogue/SongDataModel.hpp"
+#include "engine/DataFolderLock.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
+#include "engine/PreferenceRetry.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
 #include "engine/Settings.hpp"
@@ -29,32 +32,74 @@ namespace app {
 
 namespace {
 
+// How long a `prefs` command waits for a game or another command that holds the store's write
+// lock (ms): no frame to keep moving, and a command that gives up early has done nothing.
+constexpr int PREFS_COMMAND_LOCK_WAIT_MS = 10000;
+// Exit codes of the `prefs` commands beyond 0 (done) and 1 (no store, or it cannot be opened).
+constexpr int EXIT_PREFS_BAD_VALUE = 2; // the value is not of the type given
+constexpr int EXIT_PREFS_DAMAGED = 3;   // dump: the store is damaged (and was left as it is)
+constexpr int EXIT_PREFS_NOT_SAVED = 4; // set, add: the store would not take the write
+// The game's exit code when another game holds its data folder.
+constexpr int EXIT_DATA_FOLDER_IN_USE = 6;
+
+// Reads only: a damaged store is reported, never repaired or moved, so what a player sends in
+// stays as it was.
 int dumpPreferences(const std::string& dir) {
     if (!engine::Files::exists(dir + "/" + engine::PreferenceStore::FILE_NAME)) {
         std::cerr << "no preferences in " << dir << "\n";
         return 1;
     }
     engine::PreferenceStore store;
-    if (!store.open(dir)) return 1;
-    for (const auto& e : store.entries()) std::cout << e.key << " " << e.type << " " << e.value << "\n";
+    const auto opened = store.openReadOnly(dir);
+    if (opened == engine::PreferenceStore::OpenResult::FAILED) {
+        std::cerr << "cannot read the preferences in " << dir << " (" << store.openError() << ")\n";
+        return 1;
+    }
+    const auto entries = opened == engine::PreferenceStore::OpenResult::OK ? store.readEntries() : std::nullopt;
+    if (!entries) {
+        std::cerr << "the preferences in " << dir << " are damaged; left them as they are\n";
+        return EXIT_PREFS_DAMAGED;
+    }
+    for (const auto& e : *entries) std::cout << e.key << " " << e.type << " " << e.value << "\n";
     return 0;
 }
 
-int setPreference(const std::string& dir, const std::string& key, const std::string& type, const std::string& value) {
+// Opens the store of `dir` for one command; a write it has not taken by the end is an error.
+int withStore(const std::string& dir, const std::function<int(engine::PreferenceStore&)>& command) {
     engine::PreferenceStore store;
+    store.setLockWait(PREFS_COMMAND_LOCK_WAIT_MS);
     if (!store.open(dir)) return 1;
-    try {
-        if (type == "int")
-            store.setInt(key, std::stoi(value));
-        else if (type == "float")
-            store.setFloat(key, std::stof(value));
-        else
-            store.setString(key, value);
-    } catch (const std::exception&) {
-        std::cerr << "not a " << type << ": " << value << "\n";
-        return 2;
+    const int status = command(store);
+    if (status == 0 && !store.flush()) {
+        std::cerr << "the preferences in " << dir << " would not take the write\n";
+        return EXIT_PREFS_NOT_SAVED;
     }
-    return 0;
+    return status;
+}
+
+int setPreference(const std::string& dir, const std::string& key, const std::string& type, const std::string& value) {
+    return withStore(dir, [&](engine::PreferenceStore& store) {
+        try {
+            if (type == "int")
+                store.setInt(key, std::stoi(value));
+            else if (type == "float")
+                store.setFloat(key, std::stof(value));
+            else
+                store.setString(key, value);
+        } catch (const std::exception&) {
+            std::cerr << "not a " << type << ": " << value << "\n";
+            return EXIT_PREFS_BAD_VALUE;
+        }
+        return 0;
+    });
+}
+
+// One atomic increment: any number of these at once, from any processes, all count.
+int addPreference(const std::string& dir, const std::string& key, int delta, int start) {
+    return withStore(dir, [&](engine::PreferenceStore& store) {
+        std::cout << store.add(key, delta, start) << "\n";
+        return 0;
+    });
 }
 
 struct SongRequest {
@@ -194,6 +239,14 @@ int runApp(int argc, char** argv) {
         ->required()
         ->check(CLI::IsMember({"int", "float", "string"}));
     set->add_option("value", setValue, "The value")->required();
+    auto* add = prefs->add_subcommand("add", "Add to an int in one atomic step and print the new value");
+    std::string addDir, addKey;
+    int addDelta = 0;
+    int addStart = 0;
+    add->add_option("--data-dir", addDir, "Data folder holding prefs.sqlite3")->required();
+    add->add_option("key", addKey, "The key, e.g. PREF_TOTAL_MUSIC_NOTE")->required();
+    add->add_option("delta", addDelta, "The amount to add (negative to take away)")->required();
+    add->add_option("--start", addStart, "Where a key without an int value starts (default 0)");
     prefs->require_subcommand(1);
 
     bool remoteSongs = false;
@@ -204,12 +257,21 @@ int runApp(int argc, char** argv) {
 
     if (*dump) return dumpPreferences(dumpDir);
     if (*set) return setPreference(setDir, setKey, setType, setValue);
+    if (*add) return addPreference(addDir, addKey, addDelta, addStart);
 
     if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
     // After the resource root is known: the settings file is read on first use, from that root.
     if (remoteSongs) engine::Settings::instance().set(SongCatalogue::REMOTE_SONGS_SETTING, "1");
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
+    // Taken before anything reads or writes the store, and kept past the store's last write at exit.
+    const engine::DataFolderLock& dataFolder =
+        engine::DataFolderLock::holdForProcess(engine::Files::persistentDataPath());
+    if (!dataFolder.held()) {
+        engine::Log::error(dataFolder.refusal());
+        return EXIT_DATA_FOLDER_IN_USE;
+    }
+    engine->scene().service<engine::PreferenceRetry>();                       // writes a busy store refused go in later
     const ScenarioDriver* script = ScenarioDriver::attach(*engine, scenario); // first, so its input is seen at once
     const MenuScene menu = buildMenuScene(engine->scene());
     if (launch.level > 0) return ScenarioDriver::exitCode(script, playSong(*engine, menu, launch, script != nullptr));

@@ -25,13 +25,11 @@ void GameManagers::checkVersionCodeAndIncrease(int runningCode) {
 }
 
 int GameManagers::getTotalMusicNote() const { return store().getInt(PREF_TOTAL_MUSIC_NOTE, 0); }
-void GameManagers::setTotalMusicNote(int musicNote) {
-    store().setInt(PREF_TOTAL_MUSIC_NOTE, musicNote + getTotalMusicNote());
-}
+void GameManagers::setTotalMusicNote(int musicNote) { store().add(PREF_TOTAL_MUSIC_NOTE, musicNote, 0); }
 
 int GameManagers::getTotalDiamond() const { return store().getInt(PREF_TOTAL_MUSIC_DIAMOND, DEFAULT_TOTAL_DIAMOND); }
 void GameManagers::setTotalDiamond(int diamond) {
-    store().setInt(PREF_TOTAL_MUSIC_DIAMOND, diamond + getTotalDiamond());
+    store().add(PREF_TOTAL_MUSIC_DIAMOND, diamond, DEFAULT_TOTAL_DIAMOND);
 }
 
 void GameManagers::saveModeInfos(const std::string& evenId, const SongDataModel& data) {
@@ -64,7 +62,7 @@ float GameManagers::getTouchSensitiveValue() const {
 void GameManagers::setTouchSensitiveValue(float val) { store().setFloat(PREF_TOUCH_SENSITIVE, val); }
 
 int GameManagers::getNumberPlaying() const { return store().getInt(PREF_NUMBER_PLAYING, 0); }
-void GameManagers::increaseNumberOfPlaying() { store().setInt(PREF_NUMBER_PLAYING, getNumberPlaying() + 1); }
+void GameManagers::increaseNumberOfPlaying() { store().add(PREF_NUMBER_PLAYING, 1, 0); }
 
 bool GameManagers::isShowDialogRating() const { return flag(PREF_SHOW_DIALOG_RATING); }
 void GameManagers::setDidShowDialogRating() { store().setInt(PREF_SHOW_DIALOG_RATING, 1); }
@@ -83,3 +81,5 @@ int GameManagers::getBestScoreGet(const SongDataModel& song) const {
 }
 
 void GameManagers::clearPref() { store().deleteAll(); }
+
+engine::PreferenceStore::Batch GameManagers::saveTogether() { return engine::PreferenceStore::Batch(store()); }

@@ -7,6 +7,7 @@
 
 #include "catalogue/CatalogueTypes.hpp"
 #include "catalogue/ThreeModeInfo.hpp"
+#include "engine/PreferenceStore.hpp"
 
 struct SongDataModel;
 
@@ -40,6 +41,8 @@ public:
     void checkVersionCodeAndIncrease();
     void checkVersionCodeAndIncrease(int runningCode);
 
+    // The currencies change by one atomic increment of the stored total, so a reward is never lost
+    // to another writer, and stop at int's limits.
     int getTotalMusicNote() const;
     void setTotalMusicNote(int musicNote); // adds; a negative delta spends
     int getTotalDiamond() const;
@@ -74,4 +77,8 @@ public:
 
     // Deletes every stored key: progress, currencies and settings.
     void clearPref();
+
+    // While the result lives, every value saved goes to the file in one transaction when it ends
+    // (the first start's records: one wait and one disk flush instead of one per record).
+    [[nodiscard]] static engine::PreferenceStore::Batch saveTogether();
 };

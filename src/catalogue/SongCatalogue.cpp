@@ -17,6 +17,7 @@ ThreeModeInfo SongCatalogue::getModeInfos(GameManagers& gameManagers, const std:
 }
 
 void SongCatalogue::build(GameManagers& gameManagers) {
+    const auto together = GameManagers::saveTogether(); // a first start writes every song's record
     currentLevel = gameManagers.getCurrentLevel();
     levels.clear();
     // With the setting on, no song counts as built in: each comes as a bundle from the content

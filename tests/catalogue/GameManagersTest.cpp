@@ -1,6 +1,8 @@
 #include "catalogue/GameManagers.hpp"
 
+#include <latch>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,33 @@ TEST_F(GameManagersTest, CurrencyChangesAddTheDeltaToTheStoredTotal) {
     // The store does not clamp; callers check affordability first.
     gm.setTotalDiamond(-20);
     EXPECT_EQ(gm.getTotalDiamond(), -5);
+}
+
+// Rewards paid here while another writer adds to the same totals: every increment counts, since
+// each is one statement and not a read followed by a write.
+TEST_F(GameManagersTest, CurrencyChangesRacingAnotherWriterAllCount) {
+    constexpr int EACH = 300;
+    std::latch bothReady(2); // the loops start together, so they overlap
+    std::thread other([&] {
+        PreferenceStore store;
+        const bool opened = store.open(prefs.dir().string());
+        bothReady.arrive_and_wait();
+        if (!opened) return;
+        for (int i = 0; i < EACH; ++i) {
+            store.add(GameManagers::PREF_TOTAL_MUSIC_NOTE, 2);
+            store.add(GameManagers::PREF_TOTAL_MUSIC_DIAMOND, 1, GameManagers::DEFAULT_TOTAL_DIAMOND);
+        }
+        store.close(); // writes whatever a busy moment kept back
+    });
+    bothReady.arrive_and_wait();
+    for (int i = 0; i < EACH; ++i) {
+        gm.setTotalMusicNote(3);
+        gm.setTotalDiamond(-1);
+    }
+    other.join();
+    ASSERT_TRUE(PreferenceStore::instance().flush());
+    EXPECT_EQ(gm.getTotalMusicNote(), EACH * (2 + 3));
+    EXPECT_EQ(gm.getTotalDiamond(), GameManagers::DEFAULT_TOTAL_DIAMOND);
 }
 
 TEST_F(GameManagersTest, ModeRecordIsKeyedByEventIdAndSavingLogsTheJson) {

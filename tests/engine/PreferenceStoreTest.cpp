@@ -1,13 +1,17 @@
 #include "engine/PreferenceStore.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,44 +20,21 @@
 #include <unistd.h>
 
 #include "engine/Log.hpp"
+#include "engine/StoreFixtures.hpp"
+#include "engine/StoreFolderTest.hpp"
 
 namespace fs = std::filesystem;
 using engine::PreferenceStore;
 
 namespace {
 
-class PreferenceStoreTest : public ::testing::Test {
+class PreferenceStoreTest : public storefixtures::StoreFolderTest {
 protected:
-    void SetUp() override {
-        static int serial = 0;
-        dir = fs::temp_directory_path() /
-              ("tamberlit-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string dbFile() const { return (dir / PreferenceStore::FILE_NAME).string(); }
-
     void writeFile(const fs::path& path, const std::string& bytes) const {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << bytes;
     }
-
-    static std::string readFile(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    std::vector<fs::path> damagedFiles() const {
-        std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().filename().string().rfind("prefs.sqlite3.damaged-", 0) == 0) out.push_back(e.path());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-    fs::path dir;
+    std::vector<fs::path> damagedFiles() const { return storefixtures::damagedCopies(dir); }
 };
 
 TEST_F(PreferenceStoreTest, AbsentKeysGiveTheCallersDefault) {
@@ -222,9 +203,9 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideWithOneErrorAndStoreStartsEmp
         // The damaged file is kept beside the new one, unchanged, with its WAL.
         const auto moved = damagedFiles();
         ASSERT_EQ(moved.size(), 2u);
-        EXPECT_EQ(readFile(moved[0]), bytes);
+        EXPECT_EQ(storefixtures::readFile(moved[0]), bytes);
         EXPECT_EQ(moved[1].string(), moved[0].string() + "-wal");
-        EXPECT_EQ(readFile(moved[1]), "stale wal");
+        EXPECT_EQ(storefixtures::readFile(moved[1]), "stale wal");
 
         // The fresh store works and a later open is quiet.
         store.setInt("PREF_TOTAL_MUSIC_DIAMOND", 25);
@@ -339,6 +320,253 @@ TEST_F(PreferenceStoreTest, KilledWriterLosesNoWriteThatReturned) {
         EXPECT_STREQ(rows[1], "ok");
         sqlite3_free_table(rows);
         sqlite3_close(db);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using storefixtures::WriteLockHolder;
+
+// Another process holding the write lock: every write is kept in memory, every read sees it, the
+// other processes see none of it, and all of it lands once the file is free.
+TEST_F(PreferenceStoreTest, WritesALockedFileRefusesAreKeptReadAndWrittenLater) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.open(dir.string()));
+    store.setInt("before", 1);
+    store.setInt("notes", 100);
+    {
+        WriteLockHolder other(dbFile());
+        ASSERT_TRUE(other.held());
+        engine::LogCapture log;
+        store.setInt("level", 9);
+        store.add("notes", 500);
+        store.add("notes", 25);
+        store.setString("record", "{}");
+        store.deleteKey("before");
+        for (int level = 1; level <= 4; ++level) store.setInt("level", level); // one kept change per key set
+        EXPECT_EQ(store.pendingCount(), 5u);
+        EXPECT_EQ(log.count("keeping"), 1) << "one warning for the whole wait";
+
+        const std::vector<PreferenceStore::Entry> seen = {
+            {"level", "int", "4"}, {"notes", "int", "625"}, {"record", "string", "{}"}};
+        EXPECT_EQ(store.entries(), seen);
+        EXPECT_FALSE(store.hasKey("before"));
+        PreferenceStore reader;
+        ASSERT_EQ(reader.openReadOnly(dir.string()), PreferenceStore::OpenResult::OK);
+        EXPECT_EQ(reader.getInt("level", -1), -1);
+        EXPECT_EQ(reader.getInt("before", -1), 1);
+
+        // Kept increments stay increments: one another process makes meanwhile is added to, not lost.
+        other.release("UPDATE prefs SET value = value + 1000 WHERE key = 'notes'");
+    }
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(store.pendingCount(), 0u);
+    PreferenceStore reader;
+    ASSERT_TRUE(reader.open(dir.string()));
+    const std::vector<PreferenceStore::Entry> landed = {
+        {"level", "int", "4"}, {"notes", "int", "1625"}, {"record", "string", "{}"}};
+    EXPECT_EQ(reader.entries(), landed);
+}
+
+TEST_F(PreferenceStoreTest, CloseWaitsForALockThatEndsSoonAndNamesWhatItCouldNotSave) {
+    struct Case {
+        const char* name;
+        int releaseAfterMs; // -1: the lock outlasts the close
+        bool saved;
+    };
+    const Case cases[] = {{"the lock ends during the close", 200, true}, {"the lock outlasts it", -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        PreferenceStore store;
+        ASSERT_TRUE(store.open(dir.string()));
+        auto other = std::make_unique<WriteLockHolder>(dbFile());
+        ASSERT_TRUE(other->held());
+        store.setInt("PREF_TOTAL_MUSIC_NOTE", 700);
+        ASSERT_EQ(store.pendingCount(), 1u);
+
+        engine::LogCapture log;
+        std::thread releaser;
+        if (c.releaseAfterMs >= 0)
+            releaser = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
+                other->release();
+            });
+        store.close();
+        if (releaser.joinable()) releaser.join();
+        other.reset();
+        EXPECT_EQ(log.count("lost: PREF_TOTAL_MUSIC_NOTE"), c.saved ? 0 : 1);
+
+        ASSERT_TRUE(store.open(dir.string()));
+        EXPECT_EQ(store.getInt("PREF_TOTAL_MUSIC_NOTE", -1), c.saved ? 700 : -1);
+    }
+}
+
+// The file's increment and the one kept in memory while the file is locked must agree.
+TEST_F(PreferenceStoreTest, AddStartsAKeyWithoutAnIntFreshAndStopsAtIntsLimits) {
+    constexpr int MAX = std::numeric_limits<int>::max();
+    constexpr int MIN = std::numeric_limits<int>::min();
+    struct Case {
+        const char* name;
+        void (*before)(PreferenceStore&);
+        int delta;
+        int start;
+        int expected;
+    };
+    const Case cases[] = {
+        {"absent key", [](PreferenceStore&) {}, 5, 20, 25},
+        {"int key", [](PreferenceStore& s) { s.setInt("k", 7); }, -3, 20, 4},
+        {"string key", [](PreferenceStore& s) { s.setString("k", "7"); }, 2, 20, 22},
+        {"float key", [](PreferenceStore& s) { s.setFloat("k", 7.5f); }, 1, 0, 1},
+        {"up to the largest int", [](PreferenceStore& s) { s.setInt("k", MAX - 1); }, 5, 0, MAX},
+        {"down to the smallest int", [](PreferenceStore& s) { s.setInt("k", MIN + 1); }, -5, 0, MIN},
+        {"start beyond reach", [](PreferenceStore&) {}, MAX, MAX, MAX},
+    };
+    for (bool locked : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (locked ? ", file locked" : ""));
+            PreferenceStore store;
+            ASSERT_TRUE(store.open(dir.string()));
+            store.deleteAll();
+            c.before(store);
+            {
+                std::optional<WriteLockHolder> other;
+                if (locked) other.emplace(dbFile());
+                EXPECT_EQ(store.add("k", c.delta, c.start), c.expected);
+                EXPECT_EQ(store.pendingCount(), locked ? 1u : 0u);
+            }
+            ASSERT_TRUE(store.flush());
+            store.close();
+            ASSERT_TRUE(store.open(dir.string()));
+            EXPECT_EQ(store.entries(), (std::vector<PreferenceStore::Entry>{{"k", "int", std::to_string(c.expected)}}));
+        }
+    }
+}
+
+TEST_F(PreferenceStoreTest, ABatchReachesTheFileInOneCommit) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.open(dir.string()));
+    PreferenceStore reader;
+    ASSERT_TRUE(reader.open(dir.string()));
+    engine::LogCapture log;
+    {
+        const PreferenceStore::Batch together(store);
+        store.setInt("a", 1);
+        store.setString("b", "two");
+        {
+            const PreferenceStore::Batch inner(store); // nested: the outer one still decides
+            store.add("c", 3);
+        }
+        EXPECT_EQ(store.getInt("c", 0), 3);
+        EXPECT_FALSE(reader.hasKey("a"));
+        EXPECT_EQ(store.pendingCount(), 3u);
+    }
+    EXPECT_EQ(store.pendingCount(), 0u);
+    EXPECT_EQ(reader.getString("b"), "two");
+    EXPECT_EQ(log.count("(commit 1)"), 3);
+    EXPECT_EQ(log.count("(commit 2)"), 0);
+}
+
+// Reading a store read-only leaves every file of its folder as it was, damaged or not.
+TEST_F(PreferenceStoreTest, ReadOnlyOpenChangesNoFile) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& dir, const std::string& file);
+        PreferenceStore::OpenResult expected;
+        std::vector<PreferenceStore::Entry> entries; // when it opens
+    };
+    const std::vector<PreferenceStore::Entry> level3 = {{"level", "int", "3"}};
+    auto healthy = [](const std::string& d, const std::string&) {
+        PreferenceStore s;
+        ASSERT_TRUE(s.open(d));
+        s.setInt("level", 3);
+    };
+    const Case cases[] = {
+        {"a closed store", healthy, PreferenceStore::OpenResult::OK, level3},
+        {"a file made before its first write",
+         [](const std::string&, const std::string& f) { std::ofstream(f, std::ios::binary).flush(); },
+         PreferenceStore::OpenResult::OK,
+         {}},
+        {"a store a killed game left with its journal",
+         [](const std::string& d, const std::string&) {
+             const pid_t pid = ::fork();
+             if (pid == 0) {
+                 PreferenceStore s;
+                 if (s.open(d)) s.setInt("level", 3);
+                 ::kill(::getpid(), SIGKILL);
+             }
+             ::waitpid(pid, nullptr, 0);
+         },
+         PreferenceStore::OpenResult::OK, level3},
+        {"a write cut short before the file went to WAL",
+         [](const std::string&, const std::string& f) {
+             // A killed writer's rollback journal is hot: only a writer may roll it back.
+             int spilled[2];
+             ASSERT_EQ(::pipe(spilled), 0);
+             const pid_t pid = ::fork();
+             if (pid == 0) {
+                 sqlite3* db = nullptr;
+                 sqlite3_open(f.c_str(), &db);
+                 sqlite3_exec(db,
+                              "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
+                              "INSERT INTO prefs VALUES('level', 'int', 3);"
+                              "PRAGMA cache_size=2; BEGIN;"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                              "INSERT INTO prefs SELECT 'k' || i, 'string', printf('%0200d', i) FROM n;",
+                              nullptr, nullptr, nullptr);
+                 const char done = 'y';
+                 if (::write(spilled[1], &done, 1) == 1) ::pause();
+                 ::_exit(1);
+             }
+             char done = 0;
+             ASSERT_EQ(::read(spilled[0], &done, 1), 1);
+             ::kill(pid, SIGKILL);
+             ::waitpid(pid, nullptr, 0);
+             ::close(spilled[0]);
+             ::close(spilled[1]);
+             ASSERT_TRUE(fs::exists(f + "-journal"));
+         },
+         PreferenceStore::OpenResult::FAILED},
+        {"no store", [](const std::string&, const std::string&) {}, PreferenceStore::OpenResult::FAILED},
+        {"not a database",
+         [](const std::string&, const std::string& f) { std::ofstream(f, std::ios::binary) << "not a database"; },
+         PreferenceStore::OpenResult::DAMAGED},
+        {"a page overwritten",
+         [](const std::string& d, const std::string& f) {
+             {
+                 PreferenceStore s;
+                 ASSERT_TRUE(s.open(d));
+                 for (int i = 0; i < 300; ++i) s.setString("key" + std::to_string(i), std::string(64, 'v'));
+             }
+             storefixtures::overwritePage(f, 4);
+         },
+         PreferenceStore::OpenResult::DAMAGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make(dir.string(), dbFile());
+        const auto before = storefixtures::folderContents(dir);
+
+        PreferenceStore store;
+        ASSERT_EQ(store.openReadOnly(dir.string()), c.expected);
+        if (c.expected == PreferenceStore::OpenResult::OK) {
+            const auto entries = store.readEntries();
+            ASSERT_TRUE(entries.has_value());
+            EXPECT_EQ(*entries, c.entries);
+            store.setInt("level", 4); // refused: logged, and the file stays as it was
+            EXPECT_EQ(store.getInt("level", 0), c.entries.empty() ? 0 : 3);
+        }
+        store.close();
+        auto after = storefixtures::folderContents(dir);
+        // A -shm is the WAL's index in shared memory, where every reader marks what it reads; the
+        // database and its WAL stay as they were, and no file comes or goes.
+        const std::string shm = std::string(PreferenceStore::FILE_NAME) + "-shm";
+        if (before.count(shm) && after.count(shm)) after[shm] = before.at(shm);
+        EXPECT_EQ(after, before);
     }
 }
 

@@ -1,5 +1,8 @@
 // The catalogue rows and their stored mode records, on a real preference store in a temp folder.
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include "catalogue/SongCatalogue.hpp"
 #include "engine/Log.hpp"
 #include "engine/PreferenceStore.hpp"
+#include "engine/StoreFixtures.hpp"
 
 namespace {
 
@@ -100,6 +104,41 @@ TEST_F(Catalogue, AnUnreadableRecordIsKeptAsideBeforeAFreshOneReplacesIt) {
     again.build(gm);
     EXPECT_EQ(log.count("is unreadable"), 0);
     EXPECT_EQ(engine::PreferenceStore::instance().getString(key + GameManagers::DAMAGED_SUFFIX), damaged);
+}
+
+} // namespace
+
+namespace {
+
+// The first start writes every song's record and the version code: one transaction, so one wait
+// when another process holds the file, and none of it lost when that wait runs out.
+TEST_F(Catalogue, FirstStartSavesItsRecordsInOneCommitEvenPastALockedFile) {
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "file locked" : "file free");
+        engine::PreferenceStore::instance().deleteAll();
+        engine::LogCapture log;
+        {
+            std::optional<storefixtures::WriteLockHolder> other;
+            if (locked) other.emplace(engine::PreferenceStore::instance().path());
+            SongCatalogue cat;
+            cat.build(gm);
+            ASSERT_EQ(cat.totalLevels, 18);
+            EXPECT_EQ(engine::PreferenceStore::instance().pendingCount(), locked ? 19u : 0u);
+            EXPECT_EQ(gm.getVersionCode(), TAMBERLIT_VERSION_CODE); // kept changes are read back
+        }
+        ASSERT_TRUE(engine::PreferenceStore::instance().flush());
+        std::map<std::string, int> savedPerCommit; // "(commit N" -> values it saved
+        for (const std::string& line : log.lines()) {
+            const auto at = line.find("saved (commit ");
+            if (at != std::string::npos) ++savedPerCommit[line.substr(at, line.find(')', at) - at)];
+        }
+        ASSERT_EQ(savedPerCommit.size(), 1u);
+        EXPECT_EQ(savedPerCommit.begin()->second, 19);
+
+        engine::PreferenceStore reader;
+        ASSERT_TRUE(reader.open(dir.string()));
+        EXPECT_EQ(reader.entries().size(), 19u);
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "engine/platform/Posix.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +85,33 @@ std::string createTempFile(const std::string& prefix, const std::string& content
         return {};
     }
     return path;
+}
+
+FileLock lockFileExclusive(const std::string& path) {
+    FileLock lock;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        lock.error = std::strerror(errno);
+        return lock;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        lock.heldByAnother = errno == EWOULDBLOCK;
+        lock.error = std::strerror(errno);
+        ::close(fd);
+        return lock;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    // The id only names the holder in another game's message; the lock holds without it.
+    const bool noted =
+        ::ftruncate(fd, 0) == 0 && ::write(fd, pid.data(), pid.size()) == static_cast<ssize_t>(pid.size());
+    (void)noted;
+    lock.fd = fd;
+    return lock;
+}
+
+void unlockFile(int fd) {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
 }
 
 std::string executablePath() {

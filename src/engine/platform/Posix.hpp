@@ -29,6 +29,18 @@ void closeFile(int fd);
 // `contents`. Its path, or empty on failure.
 std::string createTempFile(const std::string& prefix, const std::string& contents);
 
+// An exclusive lock on a file, taken without waiting: `fd` is the open file holding it (-1 when
+// not taken); `heldByAnother` says another process has it, else `error` says what failed.
+struct FileLock {
+    int fd = -1;
+    bool heldByAnother = false;
+    std::string error;
+};
+// Opens (creating) `path`, takes its flock, and on success writes this process's id into it. The
+// lock lasts until unlockFile or the process's end.
+FileLock lockFileExclusive(const std::string& path);
+void unlockFile(int fd);
+
 // The running program's own file (absolute), or empty when the system cannot tell.
 std::string executablePath();
 
