@@ -1,12 +1,10 @@
 // The real game started while another process holds its store's write lock: the first start's
 // records are kept in memory and land once the file is free, or the game says which it lost.
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -22,11 +20,11 @@ namespace fs = std::filesystem;
 TEST(HeldStore, FirstStartRecordsLandWhenTheFileIsFreeOrTheLossIsNamed) {
     struct Case {
         const char* name;
-        int releaseAfterMs; // -1: only after the game has ended
+        bool releaseWhileRunning; // else only after the game has ended
         bool saved;
     };
-    const Case cases[] = {{"the file is freed while the game runs", 300, true},
-                          {"the file stays held past the game's end", -1, false}};
+    const Case cases[] = {{"the file is freed while the game runs", true, true},
+                          {"the file stays held past the game's end", false, false}};
     const fs::path data = fs::temp_directory_path() / ("tamberlit-held-store-" + std::to_string(::getpid()));
     const std::string file = (data / engine::PreferenceStore::FILE_NAME).string();
     for (const Case& c : cases) {
@@ -38,22 +36,21 @@ TEST(HeldStore, FirstStartRecordsLandWhenTheFileIsFreeOrTheLossIsNamed) {
         }
         auto other = std::make_unique<storefixtures::WriteLockHolder>(file);
         ASSERT_TRUE(other->held());
-        std::thread releaser;
-        if (c.releaseAfterMs >= 0)
-            releaser = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
-                other->release();
-            });
-
         const std::string cmd = "env ALSOFT_DRIVERS=null " + std::string(TAMBERLIT_EXE) +
                                 " --headless --frames 30 --data-dir " + data.string() +
                                 " --resources " TAMBERLIT_BINARY_DIR "/resources 2>&1";
         std::string log;
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
         std::array<char, 512> buf{};
-        while (fgets(buf.data(), buf.size(), pipe.get())) log += buf.data();
+        // Freed once the game has said it keeps the records, not after a fixed time: a busy machine
+        // may take longer than any such time to reach its first write.
+        while (fgets(buf.data(), buf.size(), pipe.get())) {
+            log += buf.data();
+            if (c.releaseWhileRunning &&
+                std::string(buf.data()).find("keeping 19 changes in memory") != std::string::npos)
+                other->release();
+        }
         const int st = pclose(pipe.release());
-        if (releaser.joinable()) releaser.join();
         other.reset();
 
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << log;
