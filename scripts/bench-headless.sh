@@ -20,7 +20,7 @@ game=("$build/tamberlit" --headless --data-dir "$data" --resources "$build/resou
 # The song's chart is named after its title (src/catalogue/SongTable.hpp); the chart names its MP3,
 # and the content tool gives the clip's exact length as the game counts it.
 title=$("${game[@]}" 2>/dev/null | python3 -c 'import json, sys; print(json.load(sys.stdin)["title"])')
-chart=$(find "$build/resources" -name "${title}Inst.chart.json" | head -n 1)
+chart=$(find "$build/resources/" -name "${title}Inst.chart.json" | head -n 1)
 [[ -n "$chart" ]] || { echo "no chart for song $level ($title)" >&2; exit 1; }
 mp3="$(dirname "$chart")/$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["audio"])' "$chart")"
 seconds=$("$build/tools/tamberlit-content" inspect "$chart" | sed -n 's/.*duration \([0-9.]*\) s audio.*/\1/p')

@@ -2,7 +2,8 @@
 # Peak memory (resident, VmHWM) of a song played in the window, with SDL's offscreen driver and
 # OpenAL's null output so no display or sound card is needed, next to the bound it is held to in
 # the same run: the headless run's peak (no window, no audio output) plus the song's MP3 and its
-# decoded PCM, held once.
+# decoded PCM, held once. The window's own cost (SDL, its surfaces, fonts) is shown apart: the
+# menu alone in the window, and the song's share over it, which should be one MP3 and one PCM.
 # Usage: scripts/bench-memory.sh [song level] [frames] [build folder]   (defaults: 18, 6000, build)
 # The window runs in real time: 6000 frames are about 100 s, the whole of song 18.
 set -euo pipefail
@@ -15,11 +16,12 @@ command -v mpg123 >/dev/null || { echo "mpg123 is missing: scripts/setup.sh inst
 
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
+# The first five words are the game without a song: the menu.
 game=("$build/tamberlit" --data-dir "$data" --resources "$build/resources" --song "$level" --autoplay --report json)
 
 # The song's chart is named after its title (src/catalogue/SongTable.hpp); the chart names its MP3.
 title=$("${game[@]}" --headless 2>/dev/null | python3 -c 'import json, sys; print(json.load(sys.stdin)["title"])')
-chart=$(find "$build/resources" -name "${title}Inst.chart.json" | head -n 1)
+chart=$(find "$build/resources/" -name "${title}Inst.chart.json" | head -n 1)
 [[ -n "$chart" ]] || { echo "no chart for song $level ($title)" >&2; exit 1; }
 mp3="$(dirname "$chart")/$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["audio"])' "$chart")"
 
@@ -38,6 +40,7 @@ def peak(command, env):
     return usage.ru_maxrss * 1024
 
 window = peak(game + ["--frames", frames], {"SDL_VIDEODRIVER": "offscreen"})
+menu = peak(game[:5] + ["--frames", "600"], {"SDL_VIDEODRIVER": "offscreen"})
 headless = peak(game + ["--headless"], {})
 pcm = len(subprocess.run(["mpg123", "-q", "-s", mp3], capture_output=True, check=True).stdout)
 size = os.path.getsize(mp3)
@@ -45,5 +48,7 @@ bound = headless + size + pcm
 print(f"song {mp3}: MP3 {size / MIB:.1f} MiB, decoded PCM {pcm / MIB:.1f} MiB")
 print(f"  window, {frames} frames     {window / MIB:6.1f} MiB peak")
 print(f"  headless, whole song    {headless / MIB:6.1f} MiB peak")
+print(f"  window, menu alone      {menu / MIB:6.1f} MiB peak; the song adds {(window - menu) / MIB:.1f} MiB "
+      f"(its MP3 and PCM: {(size + pcm) / MIB:.1f} MiB)")
 print(f"  bound (headless + MP3 + PCM once) {bound / MIB:6.1f} MiB; the window is {(window - bound) / MIB:+.1f} MiB off it")
 PY

@@ -131,7 +131,7 @@ TEST(DamagedAudioRun, TheGamePlaysOrRefusesTheSongButNeverAborts) {
             EXPECT_EQ(report["state"], "LEVELCOMPLETED");
             EXPECT_EQ(report["countNoteMissed"], 0);
         } else {
-            EXPECT_NE(r.exitCode, 0) << r.out;
+            EXPECT_EQ(r.exitCode, 5) << "a headless run ends with the load failure's code\n" << r.out;
             EXPECT_NE(r.out.find("The song Wimbrel could not be loaded."), std::string::npos) << r.out;
             EXPECT_LT(report["seconds"].get<double>(), 2.0) << "it stops at once";
         }
