@@ -35,11 +35,12 @@ double correlation(const std::vector<std::int16_t>& a, const std::vector<std::in
 }
 
 // Every sample the bytes decode to, read piece by piece to the stream's end: a full decode that
-// knows no length in advance.
-std::vector<std::int16_t> decodeToEnd(const std::vector<std::uint8_t>& mp3) {
+// knows no length in advance. `scanFirst`: as a clip does, which matters only where the header's
+// count is wrong.
+std::vector<std::int16_t> decodeToEnd(const std::vector<std::uint8_t>& mp3, bool scanFirst = true) {
     std::string error;
     auto decoder = Mp3Decoder::open(mp3.data(), mp3.size(), error);
-    if (!decoder || decoder->scanLength(error) < 0) return {};
+    if (!decoder || (scanFirst && decoder->scanLength(error) < 0)) return {};
     std::vector<std::int16_t> all, piece(1 << 15);
     for (;;) {
         const std::size_t n = decoder->read(piece, error);
@@ -171,7 +172,7 @@ TEST(AudioClip, LengthWithoutDecodingIsWhatAFullDecodeGivesForTheGeneratedSongs)
         SCOPED_TRACE(song);
         const auto bytes = Files::readAll(root + song);
         if (!bytes) GTEST_SKIP() << "build the tamberlit_resources target first";
-        const std::vector<std::int16_t> decoded = decodeToEnd(*bytes);
+        const std::vector<std::int16_t> decoded = decodeToEnd(*bytes, false);
         ASSERT_FALSE(decoded.empty());
         const auto fromFile = AudioClip::loadMp3File(root + song);
         const auto fromMemory = AudioClip::loadMp3Memory(bytes->data(), bytes->size(), song);
