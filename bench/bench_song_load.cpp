@@ -1,5 +1,6 @@
-// Loading one 90-second song (44.1 kHz stereo MP3 and its chart): chart parse, MP3 decode and the
-// whole built-in load, with the mpg123 command line decoding the same file for comparison.
+// Loading one 90-second song (44.1 kHz stereo MP3 and its chart): chart parse, the clip's exact
+// length (all a headless run needs), its full decode and the whole built-in load, with the mpg123
+// command line decoding the same file for comparison.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -100,13 +101,15 @@ void BM_ChartTextPlainJsonParse(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartTextPlainJsonParse)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-void BM_Mp3Decode(benchmark::State& state) {
+// `decode`: also decode every sample, as a device that plays the clip does.
+void loadClip(benchmark::State& state, bool decode) {
     auto& f = fixture();
     if (!f.ok) return state.SkipWithError("no fixture");
     std::int64_t frames = 0;
     for (auto _ : state) {
         auto clip = engine::AudioClip::loadMp3File(f.mp3.string());
-        if (!clip) return state.SkipWithError("decode failed");
+        if (!clip) return state.SkipWithError("load failed");
+        if (decode && clip->pcm().empty()) return state.SkipWithError("decode failed");
         frames = clip->samples();
         benchmark::DoNotOptimize(clip);
     }
@@ -114,6 +117,11 @@ void BM_Mp3Decode(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(
         static_cast<double>(frames) / RATE * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_Mp3ExactLength(benchmark::State& state) { loadClip(state, false); }
+BENCHMARK(BM_Mp3ExactLength)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_Mp3Decode(benchmark::State& state) { loadClip(state, true); }
 BENCHMARK(BM_Mp3Decode)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SongLoadTotal(benchmark::State& state) {

@@ -257,7 +257,7 @@ std::shared_ptr<Chart> ContentBundle::parseChart(const std::string& assetName) {
         [&](const std::string& audio) -> std::shared_ptr<AudioClip> {
             auto mp3 = readAll(audio);
             if (!mp3) return nullptr;
-            auto clip = AudioClip::loadMp3Memory(mp3->data(), mp3->size(), audio);
+            auto clip = AudioClip::loadMp3Memory(std::move(*mp3), audio);
             if (clip) loadedClips_.push_back(clip);
             return clip;
         },

@@ -10,10 +10,19 @@ Object::Object(Scene& scene, std::string n) : name(std::move(n)), scene_(scene) 
 
 Object::~Object() = default;
 
+void Object::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    scene_.activationChanged();
+}
+
 bool Object::activeInHierarchy() const {
-    for (const Object* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+    const std::uint64_t changes = scene_.activationChanges();
+    if (activeCheckedAt_ != changes) {
+        activeInHierarchy_ = active_ && (!parent_ || parent_->activeInHierarchy());
+        activeCheckedAt_ = changes;
+    }
+    return activeInHierarchy_;
 }
 
 Object& Object::createChild(std::string childName) { return scene_.createObject(std::move(childName), this); }
@@ -34,6 +43,7 @@ void Object::setParent(Object* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
+    scene_.activationChanged(); // the new parents may be active where the old were not
     if (worldPositionStays) {
         transform.setPosition(worldPos);
         transform.setRotation(worldRot);

@@ -1,5 +1,6 @@
 #pragma once
 // A node of the scene tree: a name, an active flag, a transform, children and components.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,8 +29,9 @@ public:
     Scene& scene() const { return scene_; }
 
     // Activation. An object updates and draws only while it and all its ancestors are active.
-    void setActive(bool active) { active_ = active; }
+    void setActive(bool active);
     bool activeSelf() const { return active_; }
+    // Kept from one activation change in the scene to the next, so asking costs no walk up the tree.
     bool activeInHierarchy() const;
 
     // Tree.
@@ -92,6 +94,8 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;
     bool destroyed_ = false;
+    mutable std::uint64_t activeCheckedAt_ = 0; // the scene's activation count activeInHierarchy_ is of
+    mutable bool activeInHierarchy_ = false;
 };
 
 // A template (prefab): a function that builds an object subtree under the given object.

@@ -33,6 +33,7 @@ void Scene::registerComponent(Component& c) {
     c.order_ = nextOrder_++;
     components_.push_back(&c);
     unstarted_.push_back(&c);
+    componentsAdded_ = true;
 }
 
 void Scene::markDestroyed(Object& o) {
@@ -53,26 +54,79 @@ void Scene::destroy(Object& object) {
 }
 
 void Scene::startAndUpdateComponents() {
-    // Components added during this step take part from the next frame. Only components still
-    // waiting to start are looked at for start(), and only those with an update of their own are
-    // walked for update(): a scene of many still parts costs little per frame.
-    const std::size_t count = components_.size();
-    const std::size_t waiting = unstarted_.size();
+    // Components added during this step take part from the next frame. Only the started ones
+    // with an update of their own, under active objects, are walked for update(): hidden screens
+    // and still parts cost nothing per frame.
+    startWaitingComponents();
+    if (shownAt_ != activationChanges_ || updatingChanged_) {
+        shown_.clear();
+        for (Component* c : updating_)
+            if (c->object_->activeInHierarchy()) shown_.push_back(c);
+        shownAt_ = activationChanges_;
+        updatingChanged_ = false;
+    }
+    bool someStopped = false;
+    auto run = [&someStopped](Component* c) {
+        if (!c->updates_ || !c->isActiveAndEnabled()) return;
+        c->update();
+        someStopped = someStopped || !c->updates_;
+    };
+    const std::uint64_t changes = activationChanges_;
+    const std::size_t count = shown_.size();
+    std::size_t i = 0;
+    while (i < count && activationChanges_ == changes) run(shown_[i++]);
+    if (activationChanges_ != changes) {
+        // An update changed what is active: the rest of the frame walks every updating component
+        // after it, so one it has just shown updates at once.
+        const std::uint64_t last = shown_[i - 1]->order_;
+        auto from = std::upper_bound(updating_.begin(), updating_.end(), last,
+                                     [](std::uint64_t order, const Component* u) { return order < u->order_; });
+        for (std::size_t j = static_cast<std::size_t>(from - updating_.begin()), n = updating_.size(); j < n; ++j)
+            run(updating_[j]);
+    }
+    if (someStopped) {
+        std::erase_if(updating_, [](const Component* c) { return !c->updates_; });
+        std::erase_if(shown_, [](const Component* c) { return !c->updates_; });
+    }
+}
+
+void Scene::startWaitingComponents() {
+    // A waiting component can only become ready through an activation change, a new component,
+    // or its own enabled flag; without the first two only the disabled ones in an active
+    // hierarchy are looked at.
+    const bool lookAtAll = componentsAdded_ || waitingCheckedAt_ != activationChanges_;
+    if (lookAtAll) {
+        componentsAdded_ = false;
+        waitingCheckedAt_ = activationChanges_;
+        disabledWaiting_.clear();
+    }
+    std::vector<Component*>& candidates = lookAtAll ? unstarted_ : disabledWaiting_;
+    const std::size_t waiting = candidates.size();
     bool someStarted = false;
     for (std::size_t i = 0; i < waiting; ++i) {
-        Component* c = unstarted_[i];
-        if (!c->started_ && c->isActiveAndEnabled()) {
+        Component* c = candidates[i];
+        if (c->started_ || c->destroyed_) continue;
+        if (c->isActiveAndEnabled()) {
             c->started_ = true;
             someStarted = true;
             c->start();
+            if (c->updates_ && !c->destroyed_) track(c);
+        } else if (lookAtAll && !c->enabled && c->object_->activeInHierarchy()) {
+            disabledWaiting_.push_back(c);
         }
     }
     // start() may add components (appended) or destroy some (flagged): keep the waiting ones.
-    if (someStarted) std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
-    for (std::size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c->updates_ && c->started_ && c->isActiveAndEnabled()) c->update();
+    if (someStarted) {
+        std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
+        std::erase_if(disabledWaiting_, [](const Component* c) { return c->started_; });
     }
+}
+
+void Scene::track(Component* c) {
+    auto at = std::upper_bound(updating_.begin(), updating_.end(), c->order_,
+                               [](std::uint64_t order, const Component* u) { return order < u->order_; });
+    updating_.insert(at, c);
+    updatingChanged_ = true;
 }
 
 void Scene::stepServices(FramePhase phase) {
@@ -97,9 +151,16 @@ void Scene::flushDestroys() {
             };
             gather(*o);
             for (Component* c : comps) c->onDestroy();
-            auto gone = [&](Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); };
+            // Sorted, so dropping a subtree from the lists costs a search per component, not a scan.
+            std::sort(comps.begin(), comps.end(), std::less<Component*>());
+            auto gone = [&](Component* c) {
+                return std::binary_search(comps.begin(), comps.end(), c, std::less<Component*>());
+            };
             std::erase_if(components_, gone);
             std::erase_if(unstarted_, gone);
+            std::erase_if(disabledWaiting_, gone);
+            std::erase_if(updating_, gone);
+            std::erase_if(shown_, gone);
             auto& siblings = o->parent_->children_;
             auto it = std::find_if(siblings.begin(), siblings.end(), [o](auto& c) { return c.get() == o; });
             if (it != siblings.end()) siblings.erase(it);

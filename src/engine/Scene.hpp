@@ -1,6 +1,7 @@
 #pragma once
 // The scene: the object tree, the engine clock, the scheduler and the services that step in the
 // frame (web transfers, audio, tweens). The frame order itself lives in Engine::frame.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,8 +81,16 @@ public:
     void registerComponent(Component& c);
     std::size_t componentCount() const { return components_.size(); }
 
+    // How many times an object's active flag or parent changed: activeInHierarchy answers kept
+    // from an earlier count are stale.
+    std::uint64_t activationChanges() const { return activationChanges_; }
+
 private:
+    friend class Object;
+    void activationChanged() { ++activationChanges_; }
     void markDestroyed(Object& o);
+    void startWaitingComponents();
+    void track(Component* c); // a component that just started
 
     Time time_;
     Scheduler scheduler_{time_};
@@ -89,6 +98,16 @@ private:
     std::unique_ptr<Object> root_;
     std::vector<Component*> components_; // creation order
     std::vector<Component*> unstarted_;  // creation order; waiting for their object to be active
+    // Creation order: the waiting ones that are disabled in an active hierarchy. Nothing but their
+    // enabled flag, a plain field, can start them before the next activation change.
+    std::vector<Component*> disabledWaiting_;
+    std::vector<Component*> updating_; // creation order: started, with an update of their own
+    std::vector<Component*> shown_;    // the updating ones under active objects, as of shownAt_
+    std::uint64_t shownAt_ = 0;        // activationChanges_ when shown_ was made
+    bool updatingChanged_ = false;     // updating_ gained components since shown_ was made
+    std::uint64_t activationChanges_ = 1;
+    std::uint64_t waitingCheckedAt_ = 0; // activationChanges_ when unstarted_ was last looked through
+    bool componentsAdded_ = false;       // since unstarted_ was last looked through
     std::uint64_t nextOrder_ = 1;
     std::vector<Object*> pendingDestroy_;
     std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <new>
 
 #include "catalogue/SongDataModel.hpp"
 #include "content/Encryption.hpp"
@@ -43,8 +45,7 @@ void MusicGameController::LoadSong(const SongDataModel& songInfo, Callback callb
 
 engine::Routine MusicGameController::loadSequence(SongDataModel songInfo, Callback callback) {
     co_await engine::nextFrame();
-    std::shared_ptr<engine::Chart> chart =
-        songInfo.isLocal ? engine::Resources::loadChart(songInfo.editorUrl) : LoadChartBundle(songInfo);
+    std::shared_ptr<engine::Chart> chart = LoadPlayableChart(songInfo);
     if (!chart) {
         // Nothing to play: no chart is installed and the caller is not called back. The reason is
         // already in the log; whoever shows the failure writes its own line.
@@ -65,6 +66,26 @@ engine::Routine MusicGameController::loadSequence(SongDataModel songInfo, Callba
     InitializeChart();
     savedPitch = songInfo.pitch;
     StartSongFirstTime(std::move(callback));
+}
+
+std::shared_ptr<engine::Chart> MusicGameController::LoadPlayableChart(const SongDataModel& songInfo) {
+    std::shared_ptr<engine::Chart> chart;
+    try {
+        chart = songInfo.isLocal ? engine::Resources::loadChart(songInfo.editorUrl) : LoadChartBundle(songInfo);
+    } catch (const std::bad_alloc&) {
+        // A damaged file can ask for more memory than there is: that song fails, the game goes on.
+        Log::error("song " + songInfo.name + ": out of memory while loading it");
+        return nullptr;
+    }
+    // A clip that has ended before the countdown is over would leave a silent level that nothing
+    // times (the chart's own check already refuses notes past the audio's end).
+    if (chart && chart->audioClip() && chart->audioClip()->length() < MIN_SONG_SECONDS) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3g", chart->audioClip()->length());
+        Log::warn("song " + songInfo.name + ": its audio lasts " + seconds + " s, too short to be played");
+        return nullptr;
+    }
+    return chart;
 }
 
 std::shared_ptr<engine::Chart> MusicGameController::LoadChartBundle(const SongDataModel& songInfo) {

@@ -32,6 +32,9 @@ public:
     // Spawn distances are in units of audio seconds times this.
     static constexpr float NOTE_SPEED = 2.0f;
     static constexpr float NO_NEIGHBOUR = NotePlacementTarget::NO_NEIGHBOUR;
+    // The shortest audio a song may have, seconds: the music is primed for a second before the
+    // countdown, and a clip that has ended by then leaves a level with nothing to time its notes.
+    static constexpr float MIN_SONG_SECONDS = 1.0f;
 
     engine::AudioSource* audioCom = nullptr; // the music
     float leadInTime = 0.0f;                 // seconds; minus the section start
@@ -64,6 +67,9 @@ public:
     void Setup(const SongDataModel& songInfo, Callback callback);
     void LoadSong(const SongDataModel& songInfo, Callback callback);
     [[nodiscard]] std::shared_ptr<engine::Chart> LoadChartBundle(const SongDataModel& songInfo);
+    // The song's chart, built in or from its bundle; nullptr, with one log line saying why, when it
+    // cannot be loaded, memory runs out, or its audio is too short to be played.
+    [[nodiscard]] std::shared_ptr<engine::Chart> LoadPlayableChart(const SongDataModel& songInfo);
     void UnloadOldChart();
     void InitializeChart();
     void InitializeLeadIn();

@@ -123,3 +123,26 @@ TEST(AudioOpenAL, PitchSpeedsTheClockUp) {
     EXPECT_NEAR(rate, 1.2, 0.1);
     EXPECT_EQ(rig.backwards, 0);
 }
+
+// An MP3 clip reaches OpenAL at its first play, decoded straight into the buffer: a seek made
+// before then still applies, and the whole decoded length plays.
+TEST(AudioOpenAL, AnMp3ClipIsDecodedAtItsFirstPlayAndPlaysItsWholeLength) {
+    OpenALRig rig;
+    REQUIRE_OPENAL(rig);
+    const auto fixture = audiofixtures::makeMp3(audiofixtures::tempDir("openal-mp3"), 44100, 2, 0.6);
+    rig.source.setClip(AudioClip::loadMp3File(fixture.path));
+    rig.source.setMute(true);
+    ASSERT_NE(rig.source.clip(), nullptr);
+    rig.source.setTime(0.2f);
+    const auto start = std::chrono::steady_clock::now();
+    rig.source.play();
+    rig.run(0.15);
+    ASSERT_TRUE(rig.source.isPlaying());
+    EXPECT_GT(rig.device->devicePosition(rig.source.voiceId()), 0.2 * 44100) << "the seek held";
+    rig.run(3.0, true);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(rig.source.isPlaying());
+    EXPECT_GE(took, 0.38) << "the 0.4 s left after the seek played in real time";
+    EXPECT_LT(took, 1.5);
+    EXPECT_EQ(rig.backwards, 0);
+}

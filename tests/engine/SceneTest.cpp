@@ -1,6 +1,7 @@
 // The object tree and the component life cycle.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct Probe : Component {
 };
 
 struct Marker : Component {};
+
+// A probe that also does something in its update.
+struct Actor : Probe {
+    std::function<void()> act;
+    using Probe::Probe;
+    void update() override {
+        Probe::update();
+        if (act) act();
+    }
+};
 
 using Harness = engine_test::HeadlessHarness;
 
@@ -56,6 +67,135 @@ TEST(Scene, InactiveObjectsNeitherStartNorUpdate) {
     parent.setActive(true);
     h.frame();
     EXPECT_EQ(g_events, (std::vector<std::string>{"c.awake", "c.start", "c.update"}));
+}
+
+// The frame walk keeps each object's activeInHierarchy between activation changes; a change made
+// by one update must still reach the components after it in the same frame.
+TEST(Scene, AnActivationChangeMadeByAnUpdateReachesTheLaterComponentsAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(Object& target, Object& elsewhere)> change; // made by the first update
+        std::vector<std::string> secondFrame;
+        std::vector<std::string> thirdFrame;
+    };
+    const std::vector<Case> cases = {
+        {"its object deactivated", [](Object& t, Object&) { t.setActive(false); }, {"a.update"}, {"a.update"}},
+        {"its parent deactivated",
+         [](Object& t, Object&) { t.parent()->setActive(false); },
+         {"a.update"},
+         {"a.update"}},
+        {"moved under an inactive object",
+         [](Object& t, Object& e) { t.parent()->setParent(&e); },
+         {"a.update"},
+         {"a.update"}},
+        {"deactivated and activated again",
+         [](Object& t, Object&) { t.setActive(false), t.setActive(true); },
+         {"a.update", "b.update"},
+         {"a.update", "b.update"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        Object& elsewhere = h.scene.createObject("elsewhere");
+        elsewhere.setActive(false);
+        Actor& a = h.scene.createObject("a").add<Actor>("a");
+        Object& target = h.scene.createObject("parent").createChild("b");
+        target.add<Probe>("b");
+        h.frame();
+        bool once = true;
+        a.act = [&] {
+            if (std::exchange(once, false)) c.change(target, elsewhere);
+        };
+        g_events.clear();
+        h.frame();
+        EXPECT_EQ(g_events, c.secondFrame);
+        g_events.clear();
+        h.frame();
+        EXPECT_EQ(g_events, c.thirdFrame);
+    }
+}
+
+// Only components under active objects are walked between activation changes; one that an update
+// shows again must still update in that frame when it comes after the update, as in a walk of all.
+TEST(Scene, AStartedComponentShownAgainByAnUpdateUpdatesWhenItsTurnComes) {
+    struct Case {
+        const char* name;
+        bool shownFirst; // created before the component that shows it
+        std::vector<std::string> showingFrame;
+        std::vector<std::string> nextFrame;
+    };
+    const std::vector<Case> cases = {
+        {"after the one that shows it", false, {"a.update", "b.update"}, {"a.update", "b.update"}},
+        {"before the one that shows it", true, {"a.update"}, {"b.update", "a.update"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        Object* shown = nullptr;
+        if (c.shownFirst) (shown = &h.scene.createObject("b"))->add<Probe>("b");
+        Actor& a = h.scene.createObject("a").add<Actor>("a");
+        if (!c.shownFirst) (shown = &h.scene.createObject("b"))->add<Probe>("b");
+        h.frame();
+        shown->setActive(false);
+        h.frame();
+        bool once = true;
+        a.act = [&] {
+            if (std::exchange(once, false)) shown->setActive(true);
+        };
+        g_events.clear();
+        h.frame();
+        EXPECT_EQ(g_events, c.showingFrame);
+        g_events.clear();
+        h.frame();
+        EXPECT_EQ(g_events, c.nextFrame);
+    }
+}
+
+// Waiting components are looked at again only when something could have readied them; their
+// enabled flag is a plain field, so a disabled one must still start the frame it is enabled.
+TEST(Scene, AWaitingComponentStartsTheFrameItBecomesReady) {
+    struct Case {
+        const char* name;
+        std::function<void(Object& parent, Object& object, Probe& probe, bool ready)> set;
+    };
+    const std::vector<Case> cases = {
+        {"enabled", [](Object&, Object&, Probe& p, bool ready) { p.enabled = ready; }},
+        {"its object activated", [](Object&, Object& o, Probe&, bool ready) { o.setActive(ready); }},
+        {"its parent activated", [](Object& parent, Object&, Probe&, bool ready) { parent.setActive(ready); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        Object& parent = h.scene.createObject("parent");
+        Object& object = parent.createChild("w");
+        Probe& probe = object.add<Probe>("w");
+        c.set(parent, object, probe, false);
+        h.frames(3);
+        EXPECT_FALSE(probe.hasStarted());
+        g_events.clear();
+        c.set(parent, object, probe, true);
+        h.frame();
+        EXPECT_EQ(g_events, (std::vector<std::string>{"w.start", "w.update"}));
+    }
+}
+
+TEST(Scene, UpdatesRunInCreationOrderWhateverOrderTheComponentsStartedIn) {
+    g_events.clear();
+    Harness h;
+    Object& first = h.scene.createObject("first");
+    first.add<Probe>("1");
+    first.setActive(false);
+    h.scene.createObject("second").add<Probe>("2");
+    Object& third = h.scene.createObject("third");
+    third.add<Probe>("3");
+    third.setActive(false);
+    h.frame(); // 2 starts alone
+    third.setActive(true);
+    h.frame(); // then 3
+    first.setActive(true);
+    g_events.clear();
+    h.frame(); // and 1 last
+    EXPECT_EQ(g_events, (std::vector<std::string>{"1.start", "1.update", "2.update", "3.update"}));
 }
 
 TEST(Scene, DestroyIsDeferredToTheEndOfTheFrame) {

@@ -2,141 +2,97 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
+#include <cstdlib>
+#include <new>
+#include <optional>
 
-#include <mpg123.h>
-
+#include "engine/Files.hpp"
 #include "engine/Log.hpp"
+#include "engine/Settings.hpp"
+#include "engine/audio/Mp3Decoder.hpp"
 
 namespace engine {
 namespace {
 
-// mpg123_init is needed once per process before any handle (a no-op from 1.27 on, but harmless).
-void initMpg123() {
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
-}
+// The samples of one MPEG frame: a header's length that is off by less is only rounding.
+constexpr std::int64_t FRAME_SAMPLES = 1152;
 
-// MP3 bytes handed to mpg123 through a replaced reader, so decoding from memory is seekable and
-// reads the info frame exactly as it does from a file.
-struct MemoryReader {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-};
-
-mpg123_ssize_t memoryRead(void* handle, void* buf, size_t count) {
-    auto* r = static_cast<MemoryReader*>(handle);
-    const std::size_t n = std::min(count, r->size - r->pos);
-    if (n > 0) std::memcpy(buf, r->data + r->pos, n);
-    r->pos += n;
-    return static_cast<mpg123_ssize_t>(n);
-}
-
-off_t memorySeek(void* handle, off_t offset, int whence) {
-    auto* r = static_cast<MemoryReader*>(handle);
-    off_t base = 0;
-    if (whence == SEEK_CUR)
-        base = static_cast<off_t>(r->pos);
-    else if (whence == SEEK_END)
-        base = static_cast<off_t>(r->size);
-    const off_t target = base + offset;
-    if (target < 0 || static_cast<std::size_t>(target) > r->size) return -1;
-    r->pos = static_cast<std::size_t>(target);
-    return target;
-}
-
-struct HandleDeleter {
-    void operator()(mpg123_handle* h) const {
-        mpg123_close(h);
-        mpg123_delete(h);
-    }
-};
-using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
-
-Handle newHandle(std::string& error) {
-    initMpg123();
-    int err = MPG123_OK;
-    Handle h(mpg123_new(nullptr, &err));
-    if (!h) {
-        error = std::string("mpg123_new: ") + mpg123_plain_strerror(err);
-        return nullptr;
-    }
-    // Our log reports failures; mpg123's own stderr chatter about resyncs would only add noise.
-    mpg123_param(h.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    return h;
-}
-
-// Decodes an opened stream to 16-bit interleaved PCM in the stream's own rate and channel count.
-std::shared_ptr<AudioClip> decodeOpened(mpg123_handle* h, const std::string& name, std::string& error) {
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK) {
-        error = std::string("no MPEG audio frame found (") + mpg123_strerror(h) + ")";
-        return nullptr;
-    }
-    // Lock the output format so mpg123 neither resamples nor changes it mid-stream.
-    mpg123_format_none(h);
-    if (mpg123_format(h, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK) {
-        error = std::string("unsupported output format: ") + mpg123_strerror(h);
-        return nullptr;
-    }
-
-    std::vector<std::int16_t> pcm;
-    if (const off_t estimate = mpg123_length(h); estimate > 0)
-        pcm.reserve(static_cast<std::size_t>(estimate) * static_cast<std::size_t>(channels));
-    std::vector<unsigned char> buf(1 << 16);
-    for (;;) {
-        size_t done = 0;
-        const int rc = mpg123_read(h, buf.data(), buf.size(), &done);
-        const std::size_t values = done / sizeof(std::int16_t);
-        const std::size_t old = pcm.size();
-        pcm.resize(old + values);
-        if (values > 0) std::memcpy(pcm.data() + old, buf.data(), values * sizeof(std::int16_t));
-        if (rc == MPG123_DONE) break;
-        if (rc == MPG123_OK || rc == MPG123_NEW_FORMAT) continue;
-        if (rc == MPG123_NEED_MORE) break; // a truncated last frame: keep what was decoded
-        error = std::string("decoding failed: ") + mpg123_strerror(h);
-        return nullptr;
-    }
-    if (pcm.empty()) {
-        error = "no audio decoded";
-        return nullptr;
-    }
-    pcm.resize(pcm.size() - pcm.size() % static_cast<std::size_t>(channels));
-    return AudioClip::fromPcm(std::move(pcm), static_cast<int>(rate), channels, name);
+std::string seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", s);
+    return text;
 }
 
 } // namespace
 
+double AudioClip::maxSeconds() {
+    const float s = Settings::instance().getFloat("audioMaxClipSeconds", static_cast<float>(DEFAULT_MAX_SECONDS));
+    return s > 0 ? s : DEFAULT_MAX_SECONDS;
+}
+
 std::shared_ptr<AudioClip> AudioClip::loadMp3File(const std::string& path) {
-    std::string error;
-    std::shared_ptr<AudioClip> clip;
-    if (Handle h = newHandle(error)) {
-        if (mpg123_open(h.get(), path.c_str()) != MPG123_OK)
-            error = std::string("cannot open: ") + mpg123_strerror(h.get());
-        else
-            clip = decodeOpened(h.get(), path, error);
+    // Read whole: mpg123 reads a file one frame at a time, a system call for every 26 ms of audio.
+    std::optional<Bytes> mp3;
+    try {
+        mp3 = Files::readAll(path);
+    } catch (const std::bad_alloc&) {
+        Log::error("cannot load audio " + path + ": out of memory");
+        return nullptr;
     }
-    if (!clip) Log::error("cannot load audio " + path + ": " + error);
-    return clip;
+    if (!mp3) {
+        Log::error("cannot load audio " + path + ": cannot open it");
+        return nullptr;
+    }
+    return loadMp3(path, path, std::make_shared<const Bytes>(std::move(*mp3)));
 }
 
 std::shared_ptr<AudioClip> AudioClip::loadMp3Memory(const std::uint8_t* data, std::size_t size,
                                                     const std::string& name) {
-    std::string error;
-    std::shared_ptr<AudioClip> clip;
-    MemoryReader reader{data, data ? size : 0};
-    if (Handle h = newHandle(error)) {
-        if (mpg123_replace_reader_handle(h.get(), memoryRead, memorySeek, nullptr) != MPG123_OK ||
-            mpg123_open_handle(h.get(), &reader) != MPG123_OK)
-            error = std::string("cannot open: ") + mpg123_strerror(h.get());
-        else
-            clip = decodeOpened(h.get(), name, error);
+    try {
+        return loadMp3Memory(data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>{}, name);
+    } catch (const std::bad_alloc&) {
+        Log::error("cannot load audio " + name + ": out of memory");
+        return nullptr;
     }
-    if (!clip) Log::error("cannot load audio " + name + ": " + error);
-    return clip;
+}
+
+std::shared_ptr<AudioClip> AudioClip::loadMp3Memory(std::vector<std::uint8_t> mp3, const std::string& name) {
+    return loadMp3(name, {}, std::make_shared<const Bytes>(std::move(mp3)));
+}
+
+// Every failure of a load, allocation included, ends here in one log line. A clip of a file keeps
+// the path and reads the file again when it is decoded; one of bytes keeps the bytes.
+std::shared_ptr<AudioClip> AudioClip::loadMp3(const std::string& name, const std::string& path,
+                                              std::shared_ptr<const Bytes> mp3) {
+    std::string error;
+    try {
+        std::unique_ptr<Mp3Decoder> d = Mp3Decoder::open(mp3->data(), mp3->size(), error);
+        const std::int64_t frames = d ? d->scanLength(error) : -1;
+        const double limit = frames > 0 ? maxSeconds() : 0.0;
+        if (frames == 0) {
+            error = "no audio decoded";
+        } else if (frames > 0 && static_cast<double>(frames) > limit * d->sampleRate()) {
+            error = "it lasts " + seconds(static_cast<double>(frames) / d->sampleRate()) + " s, longer than the " +
+                    seconds(limit) + " s a clip may last (setting audioMaxClipSeconds)";
+        } else if (frames > 0) {
+            if (const std::int64_t claimed = d->claimedLength();
+                claimed >= 0 && std::llabs(claimed - frames) > FRAME_SAMPLES)
+                Log::warn("audio " + name + ": its header claims " + std::to_string(claimed) +
+                          " sample frames but its frames hold " + std::to_string(frames) + "; the frames are trusted");
+            auto clip = std::make_shared<AudioClip>();
+            clip->name_ = name;
+            clip->sampleRate_ = d->sampleRate();
+            clip->channels_ = d->channels();
+            clip->samples_ = frames;
+            clip->path_ = path;
+            if (path.empty()) clip->mp3_ = std::move(mp3);
+            return clip;
+        }
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+    }
+    Log::error("cannot load audio " + name + ": " + error);
+    return nullptr;
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromPcm(std::vector<std::int16_t> interleaved, int sampleRate, int channels,
@@ -147,12 +103,71 @@ std::shared_ptr<AudioClip> AudioClip::fromPcm(std::vector<std::int16_t> interlea
     clip->channels_ = channels > 0 ? channels : 1;
     clip->samples_ = static_cast<std::int64_t>(interleaved.size() / static_cast<std::size_t>(clip->channels_));
     clip->pcm_ = std::move(interleaved);
+    clip->held_ = true;
     return clip;
 }
 
+bool AudioClip::loaded() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_ || !path_.empty() || mp3_ || samples_ == 0;
+}
+
+const std::vector<std::int16_t>& AudioClip::pcm() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (held_ || (path_.empty() && !mp3_)) return pcm_;
+    try {
+        // The length came from the frames that are there and is capped at load, so it bounds
+        // this allocation whatever the file's header says.
+        std::vector<std::int16_t> all(static_cast<std::size_t>(samples_) * static_cast<std::size_t>(channels_));
+        if (decodeInto(all)) {
+            pcm_ = std::move(all);
+            held_ = true;
+        }
+    } catch (const std::bad_alloc&) {
+        Log::error("cannot decode audio " + name_ + ": out of memory");
+    }
+    return pcm_;
+}
+
+bool AudioClip::readPcm(std::span<std::int16_t> out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decodeInto(out);
+}
+
+bool AudioClip::decodeInto(std::span<std::int16_t> out) const {
+    std::size_t written = 0;
+    std::string error;
+    if (held_) {
+        written = std::min(out.size(), pcm_.size());
+        std::copy_n(pcm_.begin(), written, out.begin());
+    } else if (!path_.empty() || mp3_) {
+        std::shared_ptr<const Bytes> mp3 = mp3_;
+        if (!mp3)
+            if (std::optional<Bytes> read = Files::readAll(path_))
+                mp3 = std::make_shared<const Bytes>(std::move(*read));
+        std::unique_ptr<Mp3Decoder> d = mp3 ? Mp3Decoder::open(mp3->data(), mp3->size(), error) : nullptr;
+        if (!mp3)
+            error = "cannot open it";
+        else if (d && (d->sampleRate() != sampleRate_ || d->channels() != channels_))
+            error = "its format changed since it was loaded";
+        // Scanned first, as at load: where the header's length is wrong, the scan is what makes
+        // mpg123 drop the header's gapless trim, and the samples then line up with samples_.
+        else if (d && d->scanLength(error) >= 0)
+            written = d->read(out, error);
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(written), out.end(), std::int16_t{0});
+    if (error.empty()) return true;
+    Log::error("cannot decode audio " + name_ + ": " + error);
+    return false;
+}
+
 void AudioClip::unloadAudioData() {
+    std::lock_guard<std::mutex> lock(mutex_);
     pcm_.clear();
     pcm_.shrink_to_fit();
+    held_ = false;
+    path_.clear();
+    mp3_.reset();
 }
 
 } // namespace engine

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -83,13 +85,23 @@ bool alFailed(const char* what) {
     return true;
 }
 
+// AL_SOFT_map_buffer's entry points and write bit. OpenAL Soft 1.19 offers them as the experimental
+// AL_SOFTX_map_buffer, which its alext.h does not declare.
+using BufferStorageFn = void(AL_APIENTRY*)(ALuint, ALenum, const ALvoid*, ALsizei, ALsizei, unsigned int);
+using MapBufferFn = void*(AL_APIENTRY*)(ALuint, ALsizei, ALsizei, unsigned int);
+using UnmapBufferFn = void(AL_APIENTRY*)(ALuint);
+constexpr unsigned int MAP_WRITE_BIT = 0x00000002;
+
 } // namespace
 
 struct OpenALAudioDevice::Context {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     LPALGETSOURCEI64VSOFT getSourcei64 = nullptr; // AL_SOFT_source_latency, when present
-    double period = 1024.0 / 44100.0;             // mixer period, seconds
+    BufferStorageFn bufferStorage = nullptr;      // AL_SOFT_map_buffer, when present
+    MapBufferFn mapBuffer = nullptr;
+    UnmapBufferFn unmapBuffer = nullptr;
+    double period = 1024.0 / 44100.0; // mixer period, seconds
     struct Upload {
         std::weak_ptr<AudioClip> clip;
         ALuint buffer = 0;
@@ -122,6 +134,11 @@ struct OpenALAudioDevice::Context {
         }
         if (alIsExtensionPresent("AL_SOFT_source_latency"))
             c->getSourcei64 = reinterpret_cast<LPALGETSOURCEI64VSOFT>(alGetProcAddress("alGetSourcei64vSOFT"));
+        if (alIsExtensionPresent("AL_SOFT_map_buffer") || alIsExtensionPresent("AL_SOFTX_map_buffer")) {
+            c->bufferStorage = reinterpret_cast<BufferStorageFn>(alGetProcAddress("alBufferStorageSOFT"));
+            c->mapBuffer = reinterpret_cast<MapBufferFn>(alGetProcAddress("alMapBufferSOFT"));
+            c->unmapBuffer = reinterpret_cast<UnmapBufferFn>(alGetProcAddress("alUnmapBufferSOFT"));
+        }
         ALCint refresh = 0;
         alcGetIntegerv(c->device, ALC_REFRESH, 1, &refresh);
         if (refresh > 0) c->period = 1.0 / refresh;
@@ -146,24 +163,46 @@ struct OpenALAudioDevice::Context {
             return 0;
         }
         if (clip->samples() <= 0) return 0;
-        const ALenum format = clip->channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        std::vector<std::int16_t> silence;
-        const std::vector<std::int16_t>* pcm = &clip->pcm();
-        if (pcm->empty()) {
-            silence.assign(static_cast<std::size_t>(clip->samples()) * clip->channels(), 0);
-            pcm = &silence;
+        const std::size_t values = static_cast<std::size_t>(clip->samples()) * clip->channels();
+        if (values > std::numeric_limits<ALsizei>::max() / sizeof(std::int16_t)) {
+            Log::warn("cannot play " + clip->name() + ": too long for one OpenAL buffer");
+            return 0;
         }
         ALuint buffer = 0;
         alGetError();
         alGenBuffers(1, &buffer);
-        alBufferData(buffer, format, pcm->data(), static_cast<ALsizei>(pcm->size() * sizeof(std::int16_t)),
-                     clip->frequency());
-        if (alFailed("buffer upload")) {
+        if (!upload(buffer, *clip, values)) {
             alDeleteBuffers(1, &buffer);
             return 0;
         }
         uploads[clip.get()] = Upload{clip, buffer, 1};
         return buffer;
+    }
+
+    // Fills `buffer` with the clip's PCM. Where OpenAL's storage can be mapped the clip is decoded
+    // straight into it, so the song is held once; otherwise it passes through one copy of our own.
+    bool upload(ALuint buffer, const AudioClip& clip, std::size_t values) {
+        const ALenum format = clip.channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+        const auto bytes = static_cast<ALsizei>(values * sizeof(std::int16_t));
+        if (mapBuffer) {
+            bufferStorage(buffer, format, nullptr, bytes, clip.frequency(), MAP_WRITE_BIT);
+            if (alGetError() == AL_NO_ERROR)
+                if (auto* storage = static_cast<std::int16_t*>(mapBuffer(buffer, 0, bytes, MAP_WRITE_BIT))) {
+                    clip.readPcm({storage, values});
+                    unmapBuffer(buffer);
+                    return !alFailed("buffer upload");
+                }
+            alGetError();
+        }
+        try {
+            std::vector<std::int16_t> pcm(values);
+            clip.readPcm(pcm);
+            alBufferData(buffer, format, pcm.data(), bytes, clip.frequency());
+        } catch (const std::bad_alloc&) {
+            Log::warn("cannot play " + clip.name() + ": out of memory");
+            return false;
+        }
+        return !alFailed("buffer upload");
     }
 
     void release(ALuint buffer) {
@@ -264,10 +303,14 @@ void OpenALAudioDevice::setClip(int voice, std::shared_ptr<AudioClip> clip) {
     v->clip = std::move(clip);
     v->state = State::Stopped;
     v->position = 0;
-    if (v->clip && v->source) {
-        v->buffer = context_->acquire(v->clip);
-        if (v->buffer) alSourcei(v->source, AL_BUFFER, static_cast<ALint>(v->buffer));
-    }
+}
+
+// The clip reaches OpenAL at its first play, not when it is set: a sound that is never heard is
+// never decoded.
+void OpenALAudioDevice::attachBuffer(Voice& v) {
+    if (v.buffer || !v.clip || !v.source) return;
+    v.buffer = context_->acquire(v.clip);
+    if (v.buffer) alSourcei(v.source, AL_BUFFER, static_cast<ALint>(v.buffer));
 }
 
 void OpenALAudioDevice::snap(Voice& v, double samples) {
@@ -279,6 +322,7 @@ void OpenALAudioDevice::play(int voice) {
     Voice* v = find(voice);
     if (!v || !v->clip || v->state == State::Playing) return;
     if (v->position >= static_cast<double>(v->clip->samples())) v->position = 0;
+    attachBuffer(*v);
     if (v->source && v->buffer) {
         // Also right for a paused source: position holds where it paused unless a seek moved it.
         alSourcei(v->source, AL_SAMPLE_OFFSET, static_cast<ALint>(v->position));

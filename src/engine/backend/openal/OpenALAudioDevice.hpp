@@ -63,7 +63,7 @@ private:
         bool used = false;
         unsigned source = 0; // AL source name
         std::shared_ptr<AudioClip> clip;
-        unsigned buffer = 0;
+        unsigned buffer = 0; // the clip's AL buffer, from the first play on
         State state = State::Stopped;
         double position = 0; // sample frames while not playing (where the next play starts)
         float pitch = 1;
@@ -76,6 +76,7 @@ private:
     double clamp(const Voice& v, double samples) const;
     double readDevice(const Voice& v) const;
     void snap(Voice& v, double samples);
+    void attachBuffer(Voice& v);
     void releaseBuffer(Voice& v);
 
     std::shared_ptr<Context> context_;
