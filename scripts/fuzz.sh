@@ -3,21 +3,21 @@
 # from its committed seeds, all at once, one process each. Prints each target's executions;
 # fails when one found a crash, a sanitizer report, a leak or a time-out (the input is kept in
 # build-fuzz/findings/TARGET/).
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: chart mode_record bundle decipher mp3)
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: chart settings mode_record bundle decipher mp3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(chart mode_record bundle decipher mp3)
+((${#targets[@]})) || targets=(chart settings mode_record bundle decipher mp3)
 
 scripts/setup.sh fuzz
 
 # The longest input worth trying, per target: a chart deep enough to test the nesting limit, a
 # bundle or song a few frames long; a mode record is short.
-declare -A MAX_LEN=([chart]=200000 [mode_record]=4096 [bundle]=65536 [decipher]=65536 [mp3]=65536)
+declare -A MAX_LEN=([chart]=200000 [settings]=65536 [mode_record]=4096 [bundle]=65536 [decipher]=65536 [mp3]=65536)
 # The JSON readers get JSON's tokens and their keys.
-declare -A DICT=([chart]=fuzz/json.dict [mode_record]=fuzz/json.dict)
+declare -A DICT=([chart]=fuzz/json.dict [settings]=fuzz/json.dict [mode_record]=fuzz/json.dict)
 
 work="build-fuzz/runs"
 rm -rf "$work"
