@@ -1,4 +1,4 @@
-// A deciphered bundle: opened from memory, every entry read, and every chart in it loaded with its
+// A deciphered bundle: opened from memory, every entry read (and checked whole), and every chart in it loaded with its
 // audio, as the game does with a downloaded song.
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (at != std::string::npos && at + std::char_traits<char>::length(CHART_SUFFIX) == entry.size())
             (void)bundle->loadChart(entry.substr(0, at));
     }
+    (void)bundle->verifyAll();
     bundle->unload(true);
     return 0;
 }
