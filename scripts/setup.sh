@@ -13,6 +13,8 @@ PACKAGES=(
   libfluidsynth-dev fluid-soundfont-gm libmp3lame-dev
   # tests and development
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth mpg123 sox openssl clang-format python3
+  # fuzzing (scripts/fuzz.sh)
+  clang libclang-rt-dev
 )
 
 # A freshly booted machine often runs its own package upgrades first: wait for them (seconds).
