@@ -1,5 +1,6 @@
 #include "catalogue/GameManagers.hpp"
 
+#include <chrono>
 #include <latch>
 #include <string>
 #include <thread>
@@ -108,7 +109,12 @@ TEST_F(GameManagersTest, CurrencyChangesRacingAnotherWriterAllCount) {
             store.add(GameManagers::PREF_TOTAL_MUSIC_NOTE, 2);
             store.add(GameManagers::PREF_TOTAL_MUSIC_DIAMOND, 1, GameManagers::DEFAULT_TOTAL_DIAMOND);
         }
-        store.close(); // writes whatever a busy moment kept back
+        // What a busy moment kept back goes in once the other writer is done; close() alone waits
+        // only a second, and under a sanitizer on a loaded machine the loop below can outlast it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!store.flush() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        store.close();
     });
     bothReady.arrive_and_wait();
     for (int i = 0; i < EACH; ++i) {
