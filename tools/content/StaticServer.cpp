@@ -18,7 +18,7 @@ struct StaticServer::Impl {
     int port = -1;
 
     // Whether the file a request names, links resolved, is the root or under it. A name that does
-    // not exist resolves as far as it exists, so a link out of the root to nothing is caught too.
+    // not exist resolves as far as it exists: it stays under the root and then finds nothing (404).
     bool insideRoot(const std::string& requestPath) const {
         std::error_code ec;
         const fs::path resolved = fs::weakly_canonical(canonicalRoot / fs::path(requestPath).relative_path(), ec);
