@@ -4,10 +4,10 @@
 #include "content/cipher/BundleStream.hpp"
 
 #include <algorithm>
-#include <random>
 
 #include <gtest/gtest.h>
 
+#include "content/BundleFixtures.hpp"
 #include "content/Encryption.hpp"
 
 namespace {
@@ -18,13 +18,6 @@ const std::string PASS = "Wd6kP3sQ";
 const std::string SALT_HEX = "7d20c95ab1e3f4068c2d9e5b17";
 
 Bytes salt() { return *BundleKey::saltFromHex(SALT_HEX); }
-
-Bytes pattern(std::size_t size, unsigned seed = 3) {
-    std::mt19937 rng(seed);
-    Bytes out(size);
-    for (auto& b : out) b = static_cast<std::uint8_t>(rng());
-    return out;
-}
 
 // An input handed out in pieces of at most `piece` bytes, as a pipe or a slow disk would.
 struct Source {
@@ -79,7 +72,7 @@ class BundleStreamRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(BundleStreamRoundTrip, MatchesTheWholeBufferCipherBothWays) {
     const RoundTripCase& c = GetParam();
-    const Bytes plain = pattern(c.size);
+    const Bytes plain = bundletest::patterned(c.size);
     const auto whole = Encryption::Encrypt(plain, PASS, salt());
     ASSERT_TRUE(whole.ok()) << whole.error;
 
@@ -128,7 +121,7 @@ TEST_P(BundleStreamFailure, AnInputThatIsNoBundleIsAnError) {
     EXPECT_EQ(r.result.error.find(SALT_HEX), std::string::npos) << "no secret in: " << r.result.error;
 }
 
-Bytes enciphered(std::size_t size) { return Encryption::Encrypt(pattern(size), PASS, salt()).bytes; }
+Bytes enciphered(std::size_t size) { return Encryption::Encrypt(bundletest::patterned(size), PASS, salt()).bytes; }
 Bytes truncated(Bytes b, std::size_t by) {
     b.resize(b.size() - by);
     return b;
@@ -170,12 +163,12 @@ TEST(BundleStream, ReadAndWriteErrorsStopTheStream) {
         cipher, [&](std::uint8_t* d, std::size_t n) { return again(d, n); },
         [&](const std::uint8_t* d, std::size_t n) { return sink(d, n); }, 64);
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(sink.bytes, pattern(1000));
+    EXPECT_EQ(sink.bytes, bundletest::patterned(1000));
 }
 
 TEST(BundleCipher, PaddingTakesOneToSixteenBytesAndIsCheckedWhole) {
     for (std::size_t n = 0; n < BundleCipher::BLOCK_SIZE; ++n) {
-        const Bytes rest = pattern(n, 9);
+        const Bytes rest = bundletest::patterned(n);
         const auto block = BundleCipher::padded(rest.data(), n);
         EXPECT_TRUE(std::equal(rest.begin(), rest.end(), block.begin())) << n;
         EXPECT_EQ(BundleCipher::unpaddedSize(block.data()), n);
