@@ -1,5 +1,8 @@
 // Bundle cipher throughput on a 20 MB bundle, the openssl command line on the same file for
-// comparison, and the peak heap a Decrypt call needs (counted by HeapCounter.hpp).
+// comparison, and the peak heap a Decrypt call needs (counted by HeapCounter.hpp). The content
+// tool's decipher as a process, next to `openssl enc -d` with the same key and IV in the same run:
+// time and peak memory, at two bundle sizes to show the memory stays the same.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -149,6 +153,96 @@ void BM_DeriveKeyAndIv(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Encryption::DeriveKeyAndIv(PASS, f.salt));
 }
 BENCHMARK(BM_DeriveKeyAndIv)->Unit(benchmark::kMicrosecond);
+
+// ---- Processes -----------------------------------------------------------------------------------
+
+struct ProcessRun {
+    double seconds = 0; // wall time from start to exit
+    double peakMiB = 0; // the child's peak resident memory
+    bool ok = false;    // exited with status 0
+};
+
+// Runs `args` (no shell) through run-measured, which reports the command's own time and peak
+// memory (measured from this process, every child would start from this benchmark's size).
+ProcessRun runProcess(const std::vector<std::string>& args) {
+    std::string command = std::string(TAMBERLIT_BINARY_DIR) + "/bench/run-measured";
+    for (const auto& a : args) command += " '" + a + "'";
+    ProcessRun run;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return run;
+    long peakKiB = 0;
+    int status = -1;
+    if (std::fscanf(p, "%lf %ld %d", &run.seconds, &peakKiB, &status) == 3) {
+        run.peakMiB = static_cast<double>(peakKiB) / 1024.0;
+        run.ok = status == 0;
+    }
+    run.ok = pclose(p) == 0 && run.ok;
+    return run;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// `tamberlit-content decipher` and `openssl enc -d` on the same bundle, one after the other in
+// every iteration, each writing a new file (removed, untimed, before the next run). The timed
+// figure is the tool's; the counters put both medians side by side: speed_vs_openssl above 1
+// means the tool deciphers faster as a process, start-up included.
+void BM_DecipherProcessVsOpenssl(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string tool = std::string(TAMBERLIT_BINARY_DIR) + "/tools/tamberlit-content";
+    const std::string openssl = "/usr/bin/openssl";
+    if (access(tool.c_str(), X_OK) != 0 || access(openssl.c_str(), X_OK) != 0) {
+        state.SkipWithError("needs build/tools/tamberlit-content and /usr/bin/openssl");
+        return;
+    }
+    // A bundle of the asked size, enciphered by the tool itself.
+    const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const std::string plainFile = f.dir + "/plain-" + std::to_string(size);
+    const std::string cipherFile = f.dir + "/bundle-" + std::to_string(size);
+    {
+        engine::Bytes plain(size);
+        std::mt19937 rng(11);
+        for (auto& b : plain) b = static_cast<std::uint8_t>(rng());
+        if (!engine::Files::writeAllAtomic(plainFile, plain) ||
+            !runProcess({tool, "encipher", plainFile, cipherFile, "--pass", PASS, "--salt", SALT_HEX}).ok) {
+            state.SkipWithError("cannot encipher the bundle with the tool");
+            return;
+        }
+    }
+    const std::string out = f.dir + "/deciphered";
+    std::vector<double> toolSeconds, opensslSeconds, toolPeak, opensslPeak;
+    for (auto _ : state) {
+        std::remove(out.c_str());
+        const ProcessRun ours = runProcess({tool, "decipher", cipherFile, out, "--pass", PASS, "--salt", SALT_HEX});
+        std::remove(out.c_str());
+        const ProcessRun theirs = runProcess(
+            {openssl, "enc", "-d", "-aes-256-cbc", "-K", f.keyHex, "-iv", f.ivHex, "-in", cipherFile, "-out", out});
+        if (!ours.ok || !theirs.ok) {
+            state.SkipWithError("a decipher failed");
+            break;
+        }
+        state.SetIterationTime(ours.seconds);
+        toolSeconds.push_back(ours.seconds);
+        opensslSeconds.push_back(theirs.seconds);
+        toolPeak.push_back(ours.peakMiB);
+        opensslPeak.push_back(theirs.peakMiB);
+    }
+    std::remove(out.c_str());
+    std::remove(plainFile.c_str());
+    std::remove(cipherFile.c_str());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (size + 16)));
+    const double ourMedian = median(toolSeconds);
+    state.counters["tool_ms"] = ourMedian * 1000.0;
+    state.counters["openssl_ms"] = median(opensslSeconds) * 1000.0;
+    state.counters["speed_vs_openssl"] = ourMedian > 0 ? median(opensslSeconds) / ourMedian : 0.0;
+    state.counters["tool_peak_MiB"] = median(toolPeak);
+    state.counters["openssl_peak_MiB"] = median(opensslPeak);
+}
+// 4 MiB and a bundle the size of the largest song's (22.5 MB).
+BENCHMARK(BM_DecipherProcessVsOpenssl)->Arg(4 << 20)->Arg(22527488)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine (Debian packages, build) and runs the whole test suite.
+# Sets up a fresh machine (Debian packages, build) and runs the test suite.
 # Usage: scripts/test.sh [preset]   (dev by default; asan for the sanitizer build)
+# The benchmarks' short runs (ctest label "bench") are left out; `ctest --preset bench` runs them,
+# and the benchmarks themselves are build/bench/*.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-dev}"

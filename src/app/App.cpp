@@ -14,6 +14,7 @@
 #include "app/RunReport.hpp"
 #include "app/ScenarioDriver.hpp"
 #include "app/SongLaunch.hpp"
+#include "app/art/CharacterAssets.hpp"
 #include "catalogue/GameManagers.hpp"
 #include "catalogue/SongCatalogue.hpp"
 #include "catalogue/SongDataModel.hpp"
@@ -262,6 +263,7 @@ int runApp(int argc, char** argv) {
     if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
     // After the resource root is known: the settings file is read on first use, from that root.
     if (remoteSongs) engine::Settings::instance().set(SongCatalogue::REMOTE_SONGS_SETTING, "1");
+    art::prefetchCharacters(); // read while the back-end starts; the song list shows them all
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
     // Taken before anything reads or writes the store, and kept past the store's last write at exit.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Changelog.hpp"
+#include "app/DeferredSounds.hpp"
 #include "app/GameplayScreen.hpp"
 #include "app/MenuDialogs.hpp"
 #include "app/SongListCell.hpp"
@@ -11,12 +12,10 @@
 #include "app/art/UiKit.hpp"
 #include "content/DownloadHelper.hpp"
 #include "engine/Input.hpp"
-#include "engine/Log.hpp"
 #include "engine/Object.hpp"
 #include "engine/Resources.hpp"
 #include "engine/Scene.hpp"
 #include "engine/Settings.hpp"
-#include "engine/audio/AudioClip.hpp"
 #include "engine/audio/AudioSource.hpp"
 #include "engine/render/Text.hpp"
 #include "engine/tween/Tweens.hpp"
@@ -41,14 +40,11 @@ namespace palette = ui::palette;
 
 namespace {
 
+// An audio source for one of the menu's sounds; its clip arrives with the second frame.
 engine::AudioSource* sound(Object& parent, const std::string& name, const std::string& file) {
     Object& o = parent.createChild(name);
     auto& source = o.add<engine::AudioSource>();
-    if (file.empty()) return &source;
-    if (auto clip = engine::AudioClip::loadMp3File(engine::Resources::path("Sounds/" + file)))
-        source.setClip(clip);
-    else
-        engine::Log::warn("no sound Sounds/" + file);
+    if (!file.empty()) o.scene().service<DeferredSounds>().add(source, engine::Resources::path("Sounds/" + file));
     return &source;
 }
 

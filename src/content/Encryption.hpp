@@ -9,21 +9,21 @@
 // own load-failure message. The pass phrase and salt never appear in any error text or log line.
 //
 // Memory: the file is read into one buffer that is deciphered in place and returned, so a decipher
-// holds the bundle once (plus whatever the file read needs), not three copies.
-#include <array>
-#include <cstdint>
+// holds the bundle once (plus whatever the file read needs), not three copies. The content tools
+// stream instead (BundleStream), through one small buffer.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "content/cipher/BundleKey.hpp"
 #include "engine/Files.hpp"
 
 class Encryption {
 public:
-    static constexpr std::size_t KEY_SIZE = 32; // bytes, AES-256
-    static constexpr std::size_t IV_SIZE = 16;  // bytes, one AES block
+    static constexpr std::size_t KEY_SIZE = BundleKey::KEY_SIZE;
+    static constexpr std::size_t IV_SIZE = BundleKey::IV_SIZE;
     static constexpr std::size_t BLOCK_SIZE = 16;
-    static constexpr std::size_t SALT_SIZE = 13; // bytes
+    static constexpr std::size_t SALT_SIZE = BundleKey::SALT_SIZE;
 
     // Bytes on success, or an error text (empty bytes then).
     struct [[nodiscard]] Result {
@@ -34,10 +34,7 @@ public:
         explicit operator bool() const { return ok(); }
     };
 
-    struct KeyAndIv {
-        std::array<std::uint8_t, KEY_SIZE> key{};
-        std::array<std::uint8_t, IV_SIZE> iv{};
-    };
+    using KeyAndIv = BundleKey;
 
     // A block-cipher transform in one direction under one key and IV. It buffers nothing between
     // calls: PerformCryptography pads or unpads itself, so a transform can be reused.
@@ -58,7 +55,6 @@ public:
         struct Context;
         Transform(const KeyAndIv& keyIv, bool encrypting);
         std::unique_ptr<Context> context_;
-        KeyAndIv keyIv_;
         bool encrypting_ = false;
     };
 

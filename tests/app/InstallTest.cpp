@@ -1,5 +1,6 @@
 // An installed game runs from anywhere: `cmake --install` into a fresh prefix, then the installed
-// binary plays a song from an unrelated folder with its real dancers and its shipped settings.
+// binary plays a song from an unrelated folder with its real dancers and its shipped settings, and
+// opens its window.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,13 @@ TEST(Install, TheInstalledGameFindsItsResourcesAndSettingsFromAnyFolder) {
     const auto report = nlohmann::json::parse(out.substr(out.rfind("\n{") + 1), nullptr, false);
     ASSERT_FALSE(report.is_discarded()) << out;
     EXPECT_EQ(report["state"], "LEVELCOMPLETED");
+
+    // The window comes from the installed window module (SDL's offscreen driver needs no display).
+    const std::string window = capture("cd " + elsewhere.string() + " && SDL_VIDEODRIVER=offscreen " + exe.string() +
+                                           " --frames 2 --data-dir " + data.string() + " 2>&1",
+                                       &status);
+    EXPECT_EQ(status, 0) << window;
+    EXPECT_NE(window.find("window back-end: video driver offscreen"), std::string::npos) << window;
     fs::remove_all(base);
 }
 

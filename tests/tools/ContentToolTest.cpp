@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,31 +225,67 @@ TEST_F(ContentTool, InspectAndTheGameAgreeOnRealChartsAndTheirMutations) {
     }
 }
 
-// Starts `serve`, reads the URL it prints, and stops it with SIGTERM.
+// `serve` run as a child process: started on a free port, read the URL it prints, stopped with
+// SIGTERM.
+class ServeProcess {
+public:
+    explicit ServeProcess(const fs::path& root) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            const std::string tool = tooltest::contentTool().string();
+            execl(tool.c_str(), tool.c_str(), "serve", root.c_str(), "--port", "0", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        out_ = out[0];
+        std::string line;
+        char c = 0;
+        while (read(out_, &c, 1) == 1 && c != '\n') line += c;
+        firstLine_ = line;
+        if (const auto at = line.find("http://127.0.0.1:"); at != std::string::npos)
+            port_ = std::stoi(line.substr(at + 17));
+    }
+    ~ServeProcess() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+    int port() const { return port_; } // 0 when it did not start
+    const std::string& firstLine() const { return firstLine_; }
+
+    // SIGTERM, then its exit status once it has stopped; -1 when it did not stop within 5 s.
+    int stop() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && !reaped_; ++i) {
+            reaped_ = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!reaped_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return reaped_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int port_ = 0;
+    bool reaped_ = false;
+    std::string firstLine_;
+};
+
 TEST_F(ContentTool, ServeHandsOutFilesOnLoopbackAndStopsOnSigterm) {
     write(dir_ / "www" / "asset_bundle" / "korvane" / "trailer" / "t.mp3", std::string(70000, 'm'));
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        const std::string tool = tooltest::contentTool().string();
-        const std::string root = (dir_ / "www").string();
-        execl(tool.c_str(), tool.c_str(), "serve", root.c_str(), "--port", "0", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    const auto at = line.find("http://127.0.0.1:");
-    ASSERT_NE(at, std::string::npos) << line;
-    const int port = std::stoi(line.substr(at + 17));
+    ServeProcess serve(dir_ / "www");
+    ASSERT_GT(serve.port(), 0) << serve.firstLine();
 
-    httplib::Client client("127.0.0.1", port);
+    httplib::Client client("127.0.0.1", serve.port());
     const auto hit = client.Get("/asset_bundle/korvane/trailer/t.mp3");
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->status, 200);
@@ -256,20 +295,186 @@ TEST_F(ContentTool, ServeHandsOutFilesOnLoopbackAndStopsOnSigterm) {
     ASSERT_TRUE(miss);
     EXPECT_EQ(miss->status, 404);
 
-    kill(pid, SIGTERM);
-    int status = 0;
-    bool reaped = false;
-    for (int i = 0; i < 100 && !reaped; ++i) {
-        reaped = waitpid(pid, &status, WNOHANG) == pid;
-        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(serve.stop(), 0) << "serve did not stop on SIGTERM";
+}
+
+// Links inside the served folder are followed as long as they stay in it; one that leads out to a
+// file or a folder is refused, and one that leads to nothing finds nothing.
+TEST_F(ContentTool, ServeNeverLeavesItsRootThroughALink) {
+    const fs::path root = dir_ / "www";
+    write(root / "asset_bundle" / "inside.json", "{\"in\": 1}");
+    write(dir_ / "secret" / "key.txt", "outside the root");
+    fs::create_symlink(root / "asset_bundle" / "inside.json", root / "alias.json");
+    fs::create_symlink(root / "asset_bundle", root / "alias-folder");
+    fs::create_symlink(dir_ / "secret" / "key.txt", root / "leak.txt");
+    fs::create_symlink(dir_ / "secret", root / "leak-folder");
+    fs::create_symlink("../../secret/key.txt", root / "asset_bundle" / "relative-leak.txt");
+    fs::create_symlink(dir_ / "secret" / "none.txt", root / "dangling.txt");
+    ServeProcess serve(root);
+    ASSERT_GT(serve.port(), 0) << serve.firstLine();
+    httplib::Client client("127.0.0.1", serve.port());
+
+    struct Case {
+        const char* path;
+        int status;
+    };
+    for (const Case& c :
+         {Case{"/asset_bundle/inside.json", 200}, Case{"/alias.json", 200}, Case{"/alias-folder/inside.json", 200},
+          Case{"/leak.txt", 403}, Case{"/leak-folder/key.txt", 403}, Case{"/asset_bundle/relative-leak.txt", 403},
+          Case{"/dangling.txt", 404}, Case{"/leak-folder/", 403}}) {
+        const auto r = client.Get(c.path);
+        ASSERT_TRUE(r) << c.path;
+        EXPECT_EQ(r->status, c.status) << c.path;
+        EXPECT_EQ(r->body.find("outside the root"), std::string::npos) << c.path;
     }
-    close(out[0]);
-    if (!reaped || !WIFEXITED(status)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "serve did not stop on SIGTERM";
+    EXPECT_EQ(serve.stop(), 0);
+}
+
+// The lines a run printed, less the log's information lines.
+std::vector<std::string> messageLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.rfind("[info]", 0) != 0) lines.push_back(line);
+    return lines;
+}
+
+const std::string PASS = "Hx5cR2mV";
+const std::string SALT = "a1b2c3d4e5f60718293a4b5c6d";
+const std::string SECRETS = " --pass " + PASS + " --salt " + SALT;
+
+// Encipher, decipher and pack replace their output whole; something other than a regular file
+// at the output path is refused with one line and left as it was.
+TEST_F(ContentTool, OutputsAreRegularFilesOrStandardOutputOnly) {
+    write(dir_ / "plain", std::string(1000, 'p'));
+    ASSERT_EQ(runTool("encipher " + (dir_ / "plain").string() + " " + (dir_ / "bundle").string() + SECRETS).status, 0);
+    write(dir_ / "folder" / "a.json", "{}");
+
+    struct Target {
+        const char* name;
+        std::function<bool(const fs::path&)> make; // false when this machine cannot make it
+        fs::file_type type;
+    };
+    const std::vector<Target> targets = {
+        {"folder", [](const fs::path& p) { return fs::create_directory(p); }, fs::file_type::directory},
+        {"pipe", [](const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo},
+        // A null device of our own: a fault here must not take the machine's /dev/null.
+        {"device", [](const fs::path& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         fs::file_type::character},
+        {"link to nothing", [this](const fs::path& p) { return symlink((dir_ / "nothing").c_str(), p.c_str()) == 0; },
+         fs::file_type::not_found},
+    };
+    const std::vector<std::string> commands = {"encipher " + (dir_ / "plain").string() + " %" + SECRETS,
+                                               "decipher " + (dir_ / "bundle").string() + " %" + SECRETS,
+                                               "pack " + (dir_ / "folder").string() + " %"};
+    int made = 0;
+    for (const Target& t : targets) {
+        const fs::path out = dir_ / "out";
+        std::error_code ec;
+        fs::remove_all(out, ec);
+        if (!t.make(out)) continue;
+        ++made;
+        for (std::string command : commands) {
+            command.replace(command.find('%'), 1, out.string());
+            const auto r = runTool(command);
+            EXPECT_NE(r.status, 0) << command;
+            const auto lines = messageLines(r.output);
+            ASSERT_EQ(lines.size(), 1u) << t.name << ": " << command << "\n" << r.output;
+            EXPECT_NE(lines[0].find("cannot write " + out.string() + ": it is"), std::string::npos) << lines[0];
+            EXPECT_EQ(fs::status(out).type(), t.type) << t.name << " was replaced by " << command;
+            EXPECT_FALSE(fs::exists(out.string() + ".part")) << command;
+        }
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GE(made, 3) << "folder, pipe and link at least";
+}
+
+// A link to a regular file is followed: its target gets the output and the link stays a link.
+TEST_F(ContentTool, OutputThroughALinkReplacesItsTarget) {
+    write(dir_ / "plain", std::string(100, 'q'));
+    write(dir_ / "real", "old");
+    fs::create_symlink(dir_ / "real", dir_ / "link");
+    const auto r = runTool("encipher " + (dir_ / "plain").string() + " " + (dir_ / "link").string() + SECRETS);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+    EXPECT_EQ(fs::file_size(dir_ / "real"), 112u);
+}
+
+// "-" is standard input or output; a pipe in the middle of a round trip gives the bytes back.
+TEST_F(ContentTool, CiphersStreamThroughStandardInputAndOutput) {
+    std::string data(200003, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 % 253);
+    write(dir_ / "plain", data);
+    const std::string tool = tooltest::contentTool().string();
+    const std::string command = "cat " + (dir_ / "plain").string() + " | " + tool + " encipher - -" + SECRETS +
+                                " 2>/dev/null | " + tool + " decipher - " + (dir_ / "back").string() + SECRETS;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto back = tooltest::readBytes(dir_ / "back");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::string(back->begin(), back->end()), data);
+
+    const auto r = runTool("decipher " + (dir_ / "bundle-none").string() + " -" + SECRETS);
+    EXPECT_NE(r.status, 0);
+}
+
+// Inputs that cannot be bundles fail with one line and leave no output behind.
+TEST_F(ContentTool, DecipherRefusesWhatCannotBeABundle) {
+    write(dir_ / "plain", std::string(4096, 'z'));
+    ASSERT_EQ(runTool("encipher " + (dir_ / "plain").string() + " " + (dir_ / "bundle").string() + SECRETS).status, 0);
+    const auto bundle = tooltest::readBytes(dir_ / "bundle");
+    ASSERT_TRUE(bundle);
+    struct Case {
+        const char* name;
+        std::string contents;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "empty input"},
+        {"short", "12345", "not a multiple of 16"},
+        {"cut", std::string(bundle->begin(), bundle->end() - 1), "not a multiple of 16"},
+        {"wrong text", std::string(4096, 'x'), "bad padding"},
+    };
+    for (const Case& c : cases) {
+        write(dir_ / "in", c.contents);
+        const auto r = runTool("decipher " + (dir_ / "in").string() + " " + (dir_ / "out").string() + SECRETS);
+        EXPECT_NE(r.status, 0) << c.name;
+        const auto lines = messageLines(r.output);
+        ASSERT_EQ(lines.size(), 1u) << c.name << ": " << r.output;
+        EXPECT_NE(lines[0].find(c.expected), std::string::npos) << c.name << ": " << lines[0];
+        EXPECT_FALSE(fs::exists(dir_ / "out")) << c.name;
+        EXPECT_FALSE(fs::exists(dir_ / "out.part")) << c.name;
+    }
+    fs::create_directory(dir_ / "folder");
+    const auto r = runTool("decipher " + (dir_ / "folder").string() + " " + (dir_ / "out").string() + SECRETS);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(messageLines(r.output).size(), 1u) << r.output;
+}
+
+// Every subcommand answers through the front, which hands it to the executable that runs it.
+TEST_F(ContentTool, EverySubcommandAnswersThroughTheFront) {
+    for (const std::string sub : {"compose", "sounds", "pack", "encipher", "decipher", "serve", "inspect"}) {
+        const auto r = runTool(sub + " --help");
+        EXPECT_EQ(r.status, 0) << sub << ": " << r.output;
+        EXPECT_NE(r.output.find("tamberlit-content " + sub), std::string::npos) << sub << ": " << r.output;
+    }
+    const auto r = runTool("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const std::string sub : {"compose", "sounds", "pack", "encipher", "decipher", "serve", "inspect"})
+        EXPECT_NE(r.output.find(sub), std::string::npos) << sub;
+}
+
+// The cipher starts as fast as a program that only links libcrypto: the front must not load the
+// synthesizer, the encoder, the archive or network libraries, nor anything of the window.
+TEST_F(ContentTool, TheCipherFrontLinksNoneOfTheOtherToolsLibraries) {
+    FILE* p = popen(("ldd " + tooltest::contentTool().string()).c_str(), "r");
+    ASSERT_TRUE(p);
+    std::string linked;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), int(buf.size()), p)) linked += buf.data();
+    ASSERT_EQ(pclose(p), 0) << linked;
+    EXPECT_NE(linked.find("libcrypto"), std::string::npos) << linked;
+    for (const char* lib :
+         {"libfluidsynth", "libmp3lame", "libzip", "libcpp-httplib", "libsqlite3", "libSDL2", "libopenal", "libcurl"})
+        EXPECT_EQ(linked.find(lib), std::string::npos) << lib << " in\n" << linked;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <zip.h>
 
+#include "content/OutputFile.hpp"
+
 namespace tools {
 namespace {
 
@@ -84,6 +86,9 @@ bool BundlePacker::packDirectory(const std::string& dir, const std::string& outZ
     for (const auto& it : fs::recursive_directory_iterator(dir, ec))
         if (it.is_regular_file()) names.push_back(fs::relative(it.path(), dir).generic_string());
     std::sort(names.begin(), names.end());
+    // After the walk, so the temporary beside an output inside `dir` is not packed into itself.
+    auto out = OutputFile::open(outZip, error);
+    if (!out) return false;
     std::vector<BundleEntry> entries;
     for (const auto& name : names) {
         auto bytes = engine::Files::readAll((fs::path(dir) / name).string());
@@ -95,11 +100,11 @@ bool BundlePacker::packDirectory(const std::string& dir, const std::string& outZ
     }
     auto zip = pack(entries, error);
     if (!zip) return false;
-    if (!engine::Files::writeAllAtomic(outZip, *zip)) {
+    if (!out->write(zip->data(), zip->size())) {
         if (error) *error = "cannot write " + outZip;
         return false;
     }
-    return true;
+    return out->commit(error);
 }
 
 std::optional<std::vector<BundleEntry>> BundlePacker::unpack(const engine::Bytes& bytes, std::string* error) {

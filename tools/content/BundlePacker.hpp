@@ -18,7 +18,8 @@ class BundlePacker {
 public:
     [[nodiscard]] static std::optional<engine::Bytes> pack(const std::vector<BundleEntry>& entries,
                                                            std::string* error = nullptr);
-    // Every regular file under `dir`, named by its path relative to `dir`, in sorted order.
+    // Every regular file under `dir`, named by its path relative to `dir`, in sorted order, into
+    // `outZip` (a regular file or "-", see OutputFile).
     [[nodiscard]] static bool packDirectory(const std::string& dir, const std::string& outZip,
                                             std::string* error = nullptr);
     [[nodiscard]] static std::optional<std::vector<BundleEntry>> unpack(const engine::Bytes& zip,

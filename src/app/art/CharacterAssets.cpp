@@ -1,7 +1,13 @@
 #include "app/art/CharacterAssets.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "engine/Resources.hpp"
 #include "engine/anim/SkeletonData.hpp"
@@ -44,13 +50,91 @@ std::string characterFile(const std::string& name) {
     return engine::Resources::path((fs::path("characters") / (name + ".skeleton.json")).string());
 }
 
-std::shared_ptr<const engine::SkeletonData> loadCharacter(const std::string& name) {
+namespace {
+
+using CharacterData = std::shared_ptr<const engine::SkeletonData>;
+
+// Character_Type runs from 0 to its last dancer.
+constexpr int DANCERS = static_cast<int>(Character_Type::Quaddrel) + 1;
+// Worker threads besides the main thread; more only wait on one another for the memory map.
+constexpr unsigned PREFETCH_WORKERS = 3;
+
+// Read skeletons by name; only the main thread touches it.
+std::map<std::string, CharacterData>& loaded() {
+    static std::map<std::string, CharacterData> cache;
+    return cache;
+}
+
+// Skeleton files read side by side: the workers and the main thread take them from one list,
+// each file once, and whoever needs a file another thread is reading waits for it.
+class Prefetch {
+public:
+    ~Prefetch() {
+        for (auto& w : workers_) w.join();
+    }
+
+    void start(const std::vector<std::string>& names) {
+        if (!entries_.empty()) return;
+        for (const auto& name : names) entries_.push_back(std::make_unique<Entry>(name));
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned workers = std::min(PREFETCH_WORKERS, cores > 1 ? cores - 1 : 0u);
+        for (unsigned i = 0; i < workers; ++i)
+            workers_.emplace_back([this] {
+                for (auto& e : entries_) read(*e);
+            });
+    }
+
+    // The skeleton of `name` (read here if nobody has begun it), once: none when it is not on
+    // the list or was taken before.
+    std::optional<CharacterData> take(const std::string& name) {
+        for (auto& e : entries_)
+            if (e->name == name && !e->taken) {
+                e->taken = true;
+                read(*e);
+                return e->result.get();
+            }
+        return std::nullopt;
+    }
+
+private:
+    struct Entry {
+        explicit Entry(std::string n) : name(std::move(n)), file(characterFile(name)), result(promise.get_future()) {}
+        const std::string name;
+        const std::string file; // resolved on the main thread
+        std::atomic<bool> claimed{false};
+        std::promise<CharacterData> promise;
+        std::shared_future<CharacterData> result;
+        bool taken = false; // main thread only
+    };
+
+    static void read(Entry& e) {
+        if (!e.claimed.exchange(true)) e.promise.set_value(engine::SkeletonData::load(e.file));
+    }
+
+    std::vector<std::unique_ptr<Entry>> entries_; // fixed once started
+    std::vector<std::thread> workers_;
+};
+
+Prefetch& prefetch() {
+    static Prefetch p;
+    return p;
+}
+
+} // namespace
+
+void prefetchCharacters() {
+    std::vector<std::string> names;
+    for (int i = 0; i < DANCERS; ++i) names.emplace_back(characterName(static_cast<Character_Type>(i)));
+    prefetch().start(names);
+}
+
+CharacterData loadCharacter(const std::string& name) {
     // Thirteen dancers are built for every gameplay screen; parsing each file once keeps a
     // retry from reading them all again.
-    static std::map<std::string, std::shared_ptr<const engine::SkeletonData>> cache;
-    auto it = cache.find(name);
-    if (it != cache.end()) return it->second;
-    auto data = engine::SkeletonData::load(characterFile(name));
+    auto& cache = loaded();
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    auto taken = prefetch().take(name);
+    CharacterData data = taken ? *taken : engine::SkeletonData::load(characterFile(name));
     if (data) cache.emplace(name, data);
     return data;
 }

@@ -23,4 +23,9 @@ std::string characterFile(const std::string& name);
 // nullptr (and one log line) when its file is missing or malformed.
 std::shared_ptr<const engine::SkeletonData> loadCharacter(const std::string& name);
 
+// Starts reading every dancer's skeleton on worker threads, side by side, so that the song list
+// (whose cells show them all) finds them read at start-up. loadCharacter works without it and
+// waits for a skeleton still being read. From the main thread, after the resource root is set.
+void prefetchCharacters();
+
 } // namespace art

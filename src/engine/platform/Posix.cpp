@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -119,6 +120,20 @@ std::string executablePath() {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : exe.string();
 }
+
+void* loadLibrary(const std::string& path, std::string& error) {
+    // Functions are bound on first call: binding all of a window library's dependencies up front
+    // took longer than loading them. Its data is bound here, so a library built for another
+    // executable still fails here.
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        error = why ? why : "cannot load " + path;
+    }
+    return library;
+}
+
+void* librarySymbol(void* library, const std::string& name) { return dlsym(library, name.c_str()); }
 
 void setEnv(const std::string& name, const std::string& value, bool overwrite) {
     ::setenv(name.c_str(), value.c_str(), overwrite ? 1 : 0);

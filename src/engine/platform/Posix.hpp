@@ -44,6 +44,12 @@ void unlockFile(int fd);
 // The running program's own file (absolute), or empty when the system cannot tell.
 std::string executablePath();
 
+// Loads a shared library for good (it is never unloaded): its handle, or nullptr with the
+// loader's reason in `error`.
+void* loadLibrary(const std::string& path, std::string& error);
+// The address of the symbol `name` in a library loadLibrary returned; nullptr when it has none.
+void* librarySymbol(void* library, const std::string& name);
+
 // Sets (overwrite false: only when unset) or removes a variable of the process's environment.
 void setEnv(const std::string& name, const std::string& value, bool overwrite = true);
 void unsetEnv(const std::string& name);

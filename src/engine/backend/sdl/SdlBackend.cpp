@@ -110,7 +110,6 @@ bool SdlBackend::init(const EngineConfig& config) {
     updateLayout();
     Log::info(std::string("window back-end: video driver ") + SDL_GetCurrentVideoDriver() + ", screen " +
               std::to_string(area_.w) + "x" + std::to_string(area_.h));
-    lastCounter_ = SDL_GetPerformanceCounter();
     return true;
 }
 
@@ -160,6 +159,12 @@ int SdlBackend::fingerFor(SDL_FingerID id, bool create) {
 
 float SdlBackend::beginFrame() {
     const double target = 1.0 / fps_;
+    // The first frame goes out at once, one step long: there is no frame before it to keep pace
+    // with (waiting out a step from the end of start-up held the first picture back ~11 ms).
+    if (lastCounter_ == 0) {
+        lastCounter_ = SDL_GetPerformanceCounter();
+        return static_cast<float>(target);
+    }
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - lastCounter_) / freq;
     if (elapsed < target) SDL_Delay(static_cast<Uint32>((target - elapsed) * 1000.0));

@@ -64,7 +64,7 @@ private:
     bool mouseDown_ = false;
     bool urlHandlerInstalled_ = false;
     UrlOpener::Handler previousUrlHandler_;
-    Uint64 lastCounter_ = 0;
+    Uint64 lastCounter_ = 0; // SDL performance counter at the last frame's start; 0 before the first
     int fps_ = 60;
     float aspect_ = 9.0f / 16.0f; // width / height of the game's screen
     SDL_Rect area_{0, 0, 0, 0};
