@@ -8,4 +8,5 @@ cd "$(dirname "$0")/.."
 preset="${1:-dev}"
 scripts/setup.sh "$preset"
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
-ctest --preset "$preset"
+# As many tests at once as the machine has cores: most of them wait on a child process or a socket.
+ctest --preset "$preset" -j "$(nproc)"
