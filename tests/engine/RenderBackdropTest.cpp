@@ -178,6 +178,65 @@ TEST_F(BackdropFixture, BackdropRidingOnAMovingCameraStaysCached) {
     EXPECT_EQ(redraws, 0);
 }
 
+TEST_F(BackdropFixture, StillRenderablesAfterTheBackdropJoinItsCopyAndLeaveItWhenTheyChange) {
+    // The star in front keeps still: after a second it is drawn into the copy, once.
+    int redraws = 0;
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        redraws += stats().backdropRedraws;
+    }
+    EXPECT_EQ(redraws, 1) << "drawn at the first frame only, the star still live";
+    const Pixels joined = frame();
+    EXPECT_EQ(stats().backdropRedraws, 1);
+    EXPECT_EQ(stats().renderables, 4 + 2 + 1) << "the stage, the speaker and the star drawn into the copy";
+    const Pixels copied = frame();
+    EXPECT_EQ(stats().backdropRedraws, 0);
+    EXPECT_EQ(stats().renderables, 0) << "nothing is drawn live";
+    EXPECT_EQ(joined, copied);
+    EXPECT_LE(maxDifference(copied, liveFrame()), 1);
+
+    // Moved, it leaves the copy at once and is drawn live where it now is.
+    front->object().transform.localPosition = {1, 2, 0};
+    const Pixels moved = frame();
+    EXPECT_EQ(stats().backdropRedraws, 1);
+    EXPECT_EQ(stats().renderables, 4 + 2 + 1) << "the backdrop drawn again without it, and it live";
+    EXPECT_GT(maxDifference(copied, moved), 8);
+    const Pixels after = frame();
+    EXPECT_EQ(stats().backdropRedraws, 0);
+    EXPECT_EQ(stats().renderables, 1);
+    EXPECT_EQ(after, moved);
+    EXPECT_LE(maxDifference(moved, liveFrame()), 1);
+}
+
+TEST_F(BackdropFixture, RenderablesThatKeepChangingStayLive) {
+    struct Case {
+        const char* what;
+        std::function<void(BackdropFixture&, int)> change;
+    };
+    const Case cases[] = {
+        {"moving", [](BackdropFixture& f, int i) { f.front->object().transform.localPosition.x = 0.01f * i; }},
+        {"fading", [](BackdropFixture& f, int i) { f.front->color.a = 0.5f + 0.002f * static_cast<float>(i); }},
+        {"changing now and then",
+         [](BackdropFixture& f, int i) {
+             if (i % 50 == 0) f.front->shape.starInner = 0.3f + 0.001f * static_cast<float>(i);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        frame();
+        int redraws = 0;
+        for (int i = 1; i <= 150; ++i) {
+            c.change(*this, i);
+            frame();
+            redraws += stats().backdropRedraws;
+            ASSERT_EQ(stats().renderables, 1) << "frame " << i;
+        }
+        EXPECT_EQ(redraws, 0);
+    }
+}
+
 TEST_F(BackdropFixture, DrawsLiveWhenTheCacheCannotStandForIt) {
     struct Case {
         const char* what;

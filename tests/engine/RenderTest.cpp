@@ -284,6 +284,51 @@ TEST_F(RenderFixture, TextRasterisesOnceAndDrawsGlyphs) {
     EXPECT_NEAR(text.renderedSize().y, 120.0f * 1.17f, 25.0f);
 }
 
+// Blending costs the software renderer every pixel of a triangle's bounding box, so what cannot
+// be seen is not handed to it; what can be seen, however faint, still is.
+TEST_F(RenderFixture, WhatIsFullyTransparentIsNotDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void(Object& ui)> build;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"clear text", [](Object& ui) { ui.add<Text>("3", 260.0f, Color::rgb(0xffffff, 0.0f)); }, false},
+        {"faint text", [](Object& ui) { ui.add<Text>("3", 260.0f, Color::rgb(0xffffff, 0.05f)); }, true},
+        {"clear outlined text",
+         [](Object& ui) {
+             Text& t = ui.add<Text>("3", 260.0f, Color::rgb(0xffffff, 0.0f));
+             t.outlineWidth = 8;
+             t.shadow = true;
+         },
+         false},
+        {"clear gradient",
+         [](Object& ui) {
+             UIImage& img = ui.add<UIImage>(Color::rgb(0xff0000, 0.0f));
+             img.gradient = true;
+             img.gradientTop = Color::rgb(0x00ff00, 0.001f);
+         },
+         false},
+        {"gradient from clear",
+         [](Object& ui) {
+             UIImage& img = ui.add<UIImage>(Color::rgb(0xff0000, 0.0f));
+             img.gradient = true;
+             img.gradientTop = Color::rgb(0xff0000, 0.5f);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Object& o = canvas().createChild("Thing");
+        o.add<RectTransform>(Vec2{600, 400});
+        c.build(o);
+        frame();
+        EXPECT_EQ(backend->renderer()->stats().triangles > 0, c.drawn);
+    }
+}
+
 TEST_F(RenderFixture, SteadyFramesRepeatExactly) {
     camera(Color::rgb(0x101018));
     Sprite& star = sprite(ShapeKind::Star, {0.5f, 0.5f}, {3, 3}, Color::rgb(0xffcc00, 0.8f));

@@ -182,6 +182,18 @@ void SdlRenderer::collect(Object& object, int& sequence, int backdrop) {
     for (auto& child : object.children()) collect(*child, sequence, backdrop);
 }
 
+bool SdlRenderer::describe(const WorldItem& item, const Affine2& worldToScreen, Fingerprint& fp) {
+    Object& o = item.renderable->object();
+    fp.add(static_cast<const void*>(item.renderable));
+    // Quantised: a backdrop riding on a moving camera far from the origin gets a product a few
+    // thousandths of a pixel off every frame from rounding alone; 1/16 pixel never shows.
+    const Affine2 m = worldToScreen * o.transform.worldMatrix();
+    for (float f : {m.a, m.b, m.c, m.d}) fp.add(static_cast<std::uint64_t>(std::llround(f * 4096.0f)));
+    for (float f : {m.tx, m.ty}) fp.add(static_cast<std::uint64_t>(std::llround(f * 16.0f)));
+    fp.add(ownRect(o));
+    return item.renderable->fingerprint(fp);
+}
+
 std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, const Affine2& worldToScreen,
                                       float unit) {
     std::size_t first = 0;
@@ -199,15 +211,7 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
         const WorldItem& item = world_[end];
         if (!sees(cam, *item.renderable)) continue;
         if (item.backdrop != b) break;
-        Object& o = item.renderable->object();
-        fp.add(static_cast<const void*>(item.renderable));
-        // Quantised: a backdrop riding on a moving camera far from the origin gets a product a few
-        // thousandths of a pixel off every frame from rounding alone; 1/16 pixel never shows.
-        const Affine2 m = worldToScreen * o.transform.worldMatrix();
-        for (float f : {m.a, m.b, m.c, m.d}) fp.add(static_cast<std::uint64_t>(std::llround(f * 4096.0f)));
-        for (float f : {m.tx, m.ty}) fp.add(static_cast<std::uint64_t>(std::llround(f * 16.0f)));
-        fp.add(ownRect(o));
-        if (!item.renderable->fingerprint(fp)) return 0;
+        if (!describe(item, worldToScreen, fp)) return 0;
     }
     // Something else sorting between the backdrop's renderables must be drawn between them.
     for (std::size_t j = end; j < world_.size(); ++j)
@@ -219,6 +223,35 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
     if (it == backdropCache_.end()) it = backdropCache_.insert(backdropCache_.end(), BackdropEntry{owner, &cam});
     BackdropEntry& e = *it;
     e.used = true;
+
+    // The renderables drawn right after the backdrop join its picture once they have kept still
+    // for a while (a stage's lane guides, set once, are blended over the whole screen height);
+    // one that changes leaves it at once and is drawn live until it keeps still again.
+    constexpr int STILL_FRAMES = 60;
+    constexpr std::size_t MAX_FOLLOWERS = 64;
+    std::size_t k = 0;
+    bool joining = true;
+    for (std::size_t j = end; j < world_.size() && k < MAX_FOLLOWERS; ++j) {
+        const WorldItem& item = world_[j];
+        if (!sees(cam, *item.renderable)) {
+            if (joining) end = j + 1;
+            continue;
+        }
+        Fingerprint one;
+        if (item.backdrop >= 0 || !describe(item, worldToScreen, one)) break;
+        if (k == e.followers.size()) e.followers.push_back({});
+        Follower& f = e.followers[k++];
+        if (f.renderable == item.renderable && f.key == one.value)
+            f.stillFrames = std::min(f.stillFrames + 1, STILL_FRAMES);
+        else
+            f = {item.renderable, one.value, 0};
+        joining = joining && f.stillFrames >= STILL_FRAMES;
+        if (!joining) continue;
+        fp.add(one.value);
+        end = j + 1;
+    }
+    e.followers.resize(k);
+
     if (!e.texture || e.width != width_ || e.height != height_) {
         flush(); // the batch never refers to it, but keep the order of SDL calls plain
         if (e.texture) SDL_DestroyTexture(e.texture);
@@ -385,9 +418,14 @@ void SdlRenderer::drawMesh(const ShapeMesh& m, const Affine2& toPixels) {
     for (std::size_t f = 0; f + 2 < m.indices.size(); f += 3) {
         // Opaque triangles are drawn without blending: the software renderer then fills them
         // straight into the frame instead of blending a temporary surface of their bounding box.
-        bool opaque = true;
-        for (std::size_t k = 0; k < 3; ++k)
-            if (channel(m.vertices[static_cast<std::size_t>(m.indices[f + k])].color.a) != 255) opaque = false;
+        bool opaque = true, invisible = true;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint8_t a = channel(m.vertices[static_cast<std::size_t>(m.indices[f + k])].color.a);
+            opaque = opaque && a == 255;
+            invisible = invisible && a == 0;
+        }
+        // Blending costs the software renderer the triangle's whole bounding box, seen or not.
+        if (invisible) continue;
         if (opaque == blend_) {
             flush();
             blend_ = !opaque;
@@ -404,8 +442,8 @@ void SdlRenderer::drawMesh(const ShapeMesh& m, const Affine2& toPixels) {
             }
             indices_.push_back(remap_[idx]);
         }
+        ++stats_.triangles;
     }
-    stats_.triangles += static_cast<int>(m.indices.size() / 3);
 }
 
 SDL_Texture* SdlRenderer::glowTexture(Color tint) {
@@ -458,7 +496,7 @@ void SdlRenderer::drawGlow(const Rect& box, const Affine2& toPixels, Color color
 }
 
 void SdlRenderer::drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) {
-    if (!texture) return;
+    if (!texture || channel(color.a) == 0) return;
     setTexture(texture);
     // Given from the top-left corner clockwise (in SDL's downward y), an axis-aligned quad is
     // recognised by the software renderer and copied as a rectangle, several times faster.

@@ -3,8 +3,9 @@
 // renderables through every enabled camera in depth order, then the canvases on top, batching
 // triangles for SDL_RenderGeometry on the software renderer (identical frames on every video
 // driver). Buffers are kept between frames, so a steady scene draws without allocating. A subtree
-// marked with a BackdropCache is drawn once into a texture and copied while it stays the same; the
-// children of a UI object with a RectMask are cut to its rect with SDL's clip rect.
+// marked with a BackdropCache (and the still renderables right after it) is drawn once into a
+// texture and copied while it stays the same; the children of a UI object with a RectMask are cut
+// to its rect with SDL's clip rect.
 // Text is rasterised with SDL2_ttf in the UI font (TAMBERLIT_FONT).
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,7 @@ class Camera;
 class Canvas;
 class Object;
 class Renderable;
+struct Fingerprint;
 
 class SdlRenderer : public Renderer {
 public:
@@ -63,6 +65,12 @@ private:
     };
     struct Fonts;
 
+    // A renderable drawn after a backdrop, and for how many frames it has drawn the same.
+    struct Follower {
+        const Renderable* renderable = nullptr;
+        std::uint64_t key = 0; // its fingerprint with its place on the screen
+        int stillFrames = 0;
+    };
     // A backdrop drawn from its cache texture (and drawn into it first when it changed).
     struct BackdropEntry {
         const BackdropCache* owner;
@@ -71,10 +79,13 @@ private:
         int width = 0, height = 0; // of the texture: the screen when it was made
         std::uint64_t key = 0;     // fingerprint of what the texture holds
         bool valid = false;
-        bool used = false; // this frame; unused entries are freed after the frame
+        bool used = false;               // this frame; unused entries are freed after the frame
+        std::vector<Follower> followers; // the renderables after it in the last frame, in order
     };
 
     void collect(Object& object, int& sequence, int backdrop);
+    // Adds what `item` draws and where to `fp`; false when it cannot tell (see Renderable).
+    static bool describe(const WorldItem& item, const Affine2& worldToScreen, Fingerprint& fp);
     // When the first world renderables `camera` draws are one cached backdrop, copies it in place
     // of the clear and returns the index in world_ after them; else 0 and draws nothing.
     std::size_t drawBackdrop(const Camera& camera, const SDL_Rect& clip, const Affine2& worldToScreen, float unit);
