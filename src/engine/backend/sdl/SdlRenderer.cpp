@@ -63,6 +63,11 @@ struct SdlRenderer::Fonts {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* sdl)
     : sdl_(sdl), alive_(std::make_shared<int>(0)), fonts_(std::make_unique<Fonts>()) {
+    // SDL's rasteriser draws a line for a fraction of what a strip of translucent triangles costs
+    // it; a GPU blends the feather's triangles for nothing, and they look smoother.
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (software_) softEdge_ = SoftEdge::Lines;
     // The bold face sits next to the regular one in the DejaVu package; without it SDL_ttf emboldens.
     std::string bold = fonts_->regular;
     if (auto dot = bold.rfind(".ttf"); dot != std::string::npos) {
@@ -278,14 +283,8 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
         SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
         SDL_RenderFillRect(sdl_, &clip);
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-        for (std::size_t i = first; i < end; ++i) {
-            const WorldItem& item = world_[i];
-            if (!sees(cam, *item.renderable)) continue;
-            Object& o = item.renderable->object();
-            DrawSpace space{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false};
-            item.renderable->draw(*this, space);
-            ++stats_.renderables;
-        }
+        for (std::size_t i = first; i < end; ++i)
+            if (sees(cam, *world_[i].renderable)) drawWorld(world_[i], worldToScreen, unit);
         flush();
         SDL_SetRenderTarget(sdl_, nullptr);
         SDL_RenderSetViewport(sdl_, &viewport);
@@ -347,10 +346,7 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
         for (std::size_t i = next; i < world_.size(); ++i) {
             const WorldItem& item = world_[i];
             if (!sees(cam, *item.renderable)) continue;
-            Object& o = item.renderable->object();
-            DrawSpace space{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false};
-            item.renderable->draw(*this, space);
-            ++stats_.renderables;
+            drawWorld(item, worldToScreen, unit);
         }
         flush();
     }
@@ -370,6 +366,12 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
         if (it->texture) SDL_DestroyTexture(it->texture);
         it = backdropCache_.erase(it);
     }
+}
+
+void SdlRenderer::drawWorld(const WorldItem& item, const Affine2& worldToScreen, float unit) {
+    Object& o = item.renderable->object();
+    item.renderable->draw(*this, DrawSpace{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false});
+    ++stats_.renderables;
 }
 
 void SdlRenderer::drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
@@ -444,55 +446,129 @@ void SdlRenderer::drawMesh(const ShapeMesh& m, const Affine2& toPixels) {
         }
         ++stats_.triangles;
     }
+    if (!m.lineEnds.empty()) drawLines(m.lineEnds, toPixels);
 }
 
-SDL_Texture* SdlRenderer::glowTexture(Color tint) {
+void SdlRenderer::drawLines(const std::vector<MeshVertex>& ends, const Affine2& toPixels) {
+    flush(); // drawn over the triangles before them
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    const float h = static_cast<float>(height_);
+    // Segments that continue one another in one colour go to SDL as one polyline.
+    linePoints_.clear();
+    SDL_Color colour{0, 0, 0, 0};
+    auto draw = [&] {
+        if (linePoints_.size() < 2) return;
+        SDL_SetRenderDrawColor(sdl_, colour.r, colour.g, colour.b, colour.a);
+        SDL_RenderDrawLinesF(sdl_, linePoints_.data(), static_cast<int>(linePoints_.size()));
+        ++stats_.drawCalls;
+    };
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
+        const MeshVertex& a = ends[i];
+        const MeshVertex& b = ends[i + 1];
+        const Color mid{0.5f * (a.color.r + b.color.r), 0.5f * (a.color.g + b.color.g), 0.5f * (a.color.b + b.color.b),
+                        0.5f * (a.color.a + b.color.a)};
+        const SDL_Color c{channel(mid.r), channel(mid.g), channel(mid.b), channel(mid.a)};
+        const Vec2 pa = toPixels.apply(a.position), pb = toPixels.apply(b.position);
+        // SDL truncates both a triangle's corners and a line's ends to whole pixels: half a pixel
+        // up and left, a line's pixel half a pixel out from the outline is the first one outside
+        // the fill on every side.
+        const SDL_FPoint fa{pa.x - 0.5f, h - pa.y - 0.5f}, fb{pb.x - 0.5f, h - pb.y - 0.5f};
+        const bool continues = !linePoints_.empty() && c.r == colour.r && c.g == colour.g && c.b == colour.b &&
+                               c.a == colour.a && linePoints_.back().x == fa.x && linePoints_.back().y == fa.y;
+        if (!continues) {
+            draw();
+            linePoints_.clear();
+            colour = c;
+            if (c.a == 0) continue;
+            linePoints_.push_back(fa);
+        }
+        linePoints_.push_back(fb);
+    }
+    draw();
+}
+
+SDL_Texture* SdlRenderer::glowTexture(Color tint, int width, int height) {
     const Uint32 key = (Uint32{channel(tint.a)} << 24) | (Uint32{channel(tint.r)} << 16) |
                        (Uint32{channel(tint.g)} << 8) | Uint32{channel(tint.b)};
     ++glowClock_;
     for (GlowEntry& g : glows_)
-        if (g.key == key) {
+        if (g.key == key && g.width == width && g.height == height) {
             g.lastUse = glowClock_;
             return g.texture;
         }
-    // The colour is baked in: the software renderer copies an untinted texture about twice as
-    // fast as it modulates one. Least recently used colours make room for new ones.
+    // Least recently used glows make room for new ones; one of the same size is filled again
+    // (a glow fading or changing colour keeps its texture).
     constexpr std::size_t MAX_GLOWS = 32;
-    constexpr int SIZE = 256;
+    GlowEntry* slot = nullptr;
     if (glows_.size() >= MAX_GLOWS) {
         auto oldest = std::min_element(glows_.begin(), glows_.end(),
                                        [](const GlowEntry& a, const GlowEntry& b) { return a.lastUse < b.lastUse; });
         setTexture(nullptr); // the batch may still refer to it
-        SDL_DestroyTexture(oldest->texture);
-        glows_.erase(oldest);
-    }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, SIZE, SIZE, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return nullptr;
-    const float alpha = std::clamp(tint.a, 0.0f, 1.0f);
-    const Uint32 rgb = key & 0x00ffffffu;
-    for (int y = 0; y < SIZE; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < SIZE; ++x) {
-            const float dx = (static_cast<float>(x) + 0.5f) / (0.5f * SIZE) - 1.0f;
-            const float dy = (static_cast<float>(y) + 0.5f) / (0.5f * SIZE) - 1.0f;
-            const float q = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
-            row[x] = (Uint32{channel(alpha * q * q)} << 24) | rgb;
+        if (oldest->width == width && oldest->height == height) {
+            slot = &*oldest;
+        } else {
+            SDL_DestroyTexture(oldest->texture);
+            glows_.erase(oldest);
         }
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, s);
-    SDL_FreeSurface(s);
-    if (!t) return nullptr;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    glows_.push_back({key, t, glowClock_});
-    return t;
+    if (!slot) {
+        SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!t) return nullptr;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        slot = &glows_.emplace_back(GlowEntry{0, t, 0, width, height});
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(slot->texture, nullptr, &pixels, &pitch) != 0) return nullptr;
+    // Full colour at the centre, the alpha falling as (1 - r^2)^2 to 0 at the rim.
+    const float alpha = 255.0f * std::clamp(tint.a, 0.0f, 1.0f);
+    const Uint32 rgb = key & 0x00ffffffu;
+    glowColumns_.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) / (0.5f * static_cast<float>(width)) - 1.0f;
+        glowColumns_[static_cast<std::size_t>(x)] = dx * dx;
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+        const float dy = (static_cast<float>(y) + 0.5f) / (0.5f * static_cast<float>(height)) - 1.0f;
+        const float across = 1.0f - dy * dy;
+        for (int x = 0; x < width; ++x) {
+            const float q = std::max(0.0f, across - glowColumns_[static_cast<std::size_t>(x)]);
+            row[x] = (static_cast<Uint32>(alpha * q * q + 0.5f) << 24) | rgb;
+        }
+    }
+    SDL_UnlockTexture(slot->texture);
+    slot->key = key;
+    slot->lastUse = glowClock_;
+    return slot->texture;
 }
 
 void SdlRenderer::drawGlow(const Rect& box, const Affine2& toPixels, Color color) {
-    if (color.a <= 0) return;
-    SDL_Texture* t = glowTexture(color);
+    if (channel(color.a) == 0) return;
+    // The size drawn: SDL's rasteriser copies a texture of the size it is drawn at three times
+    // as fast as it scales one. A GPU scales and tints one white disc for nothing, and so does
+    // a glow that is turned or larger than the cache should hold.
+    constexpr int STRETCHED = 256, LARGEST = 1024;
+    if (software_ && toPixels.b == 0 && toPixels.c == 0) {
+        const Rect px = boundsAfter(toPixels, box);
+        const float x0 = std::round(px.x), y0 = std::round(px.y);
+        const int w = static_cast<int>(std::round(px.x + px.width) - x0);
+        const int h = static_cast<int>(std::round(px.y + px.height) - y0);
+        if (w < 1 || h < 1) return;
+        if (w <= LARGEST && h <= LARGEST) {
+            const float x1 = x0 + static_cast<float>(w), y1 = y0 + static_cast<float>(h);
+            const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            drawTexture(glowTexture(color, w, h), corners, Affine2{}, Color{1, 1, 1, 1});
+            return;
+        }
+    }
     const Vec2 corners[4] = {box.min(), {box.x + box.width, box.y}, box.max(), {box.x, box.y + box.height}};
-    drawTexture(t, corners, toPixels, Color{1, 1, 1, 1});
+    if (software_) {
+        drawTexture(glowTexture(color, STRETCHED, STRETCHED), corners, toPixels, Color{1, 1, 1, 1});
+        return;
+    }
+    drawTexture(glowTexture(Color{1, 1, 1, 1}, STRETCHED, STRETCHED), corners, toPixels, color);
 }
 
 void SdlRenderer::drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) {

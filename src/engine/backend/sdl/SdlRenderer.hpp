@@ -13,6 +13,7 @@
 
 #include "engine/render/Renderer.hpp"
 
+struct SDL_FPoint;
 struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -36,7 +37,7 @@ public:
     void render(Scene& scene, int width, int height) override;
 
     void drawMesh(const ShapeMesh& mesh, const Affine2& toPixels) override;
-    // Drawn from a texture made once per colour.
+    // Drawn from a texture made once per colour (and, on the software renderer, per size).
     void drawGlow(const Rect& box, const Affine2& toPixels, Color color) override;
     void drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) override;
     std::unique_ptr<RenderImage> rasterizeText(const TextRaster& text) override;
@@ -89,21 +90,26 @@ private:
     // When the first world renderables `camera` draws are one cached backdrop, copies it in place
     // of the clear and returns the index in world_ after them; else 0 and draws nothing.
     std::size_t drawBackdrop(const Camera& camera, const SDL_Rect& clip, const Affine2& worldToScreen, float unit);
+    void drawWorld(const WorldItem& item, const Affine2& worldToScreen, float unit);
     void drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
                 bool isCanvasRoot);
     // Draws `texture` stretched over the quad `corners` (local units, counter-clockwise from the
     // lower left), tinted by `color`.
     void drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color);
-    SDL_Texture* glowTexture(Color tint);
+    // A soft disc of `tint` (alpha too) filling a texture of `width` x `height` pixels.
+    SDL_Texture* glowTexture(Color tint, int width, int height);
     // The UI font (TAMBERLIT_FONT, or its bold face) at `pixelSize`, with an outline of
     // `outlinePixels`; opened once and kept. nullptr when the font cannot be opened.
     _TTF_Font* font(int pixelSize, bool bold, int outlinePixels);
+    // Soft-edge lines (SoftEdge::Lines), blended over what is drawn.
+    void drawLines(const std::vector<MeshVertex>& ends, const Affine2& toPixels);
     void flush();
     void setTexture(SDL_Texture* texture);
     // Hands clip_ to SDL (whose clip rect counts from the top-left of the viewport).
     void applyClip();
 
     SDL_Renderer* sdl_;
+    bool software_ = false; // SDL's own rasteriser draws
     // Held by every image this renderer made: an image whose renderer is gone leaves its texture
     // to SDL, which frees it with the SDL renderer.
     std::shared_ptr<void> alive_;
@@ -118,14 +124,17 @@ private:
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* texture_ = nullptr;
-    bool blend_ = true;      // untextured triangles of the pending batch are blended
-    std::vector<int> remap_; // mesh vertex -> batch vertex, for the mesh being added
+    bool blend_ = true;                  // untextured triangles of the pending batch are blended
+    std::vector<int> remap_;             // mesh vertex -> batch vertex, for the mesh being added
+    std::vector<SDL_FPoint> linePoints_; // pixels, SDL orientation
     struct GlowEntry {
         std::uint32_t key; // RGBA8 of the baked colour
         SDL_Texture* texture;
         std::uint64_t lastUse;
+        int width, height; // pixels
     };
     std::vector<GlowEntry> glows_;
+    std::vector<float> glowColumns_; // scratch of glowTexture
     std::uint64_t glowClock_ = 0;
     std::unique_ptr<Fonts> fonts_;
 };
