@@ -187,16 +187,21 @@ void SdlRenderer::collect(Object& object, int& sequence, int backdrop) {
     for (auto& child : object.children()) collect(*child, sequence, backdrop);
 }
 
-bool SdlRenderer::describe(const WorldItem& item, const Affine2& worldToScreen, Fingerprint& fp) {
+bool SdlRenderer::describe(const WorldItem& item, const Affine2& worldToScreen, Fingerprint& fp, Affine2& place) {
     Object& o = item.renderable->object();
     fp.add(static_cast<const void*>(item.renderable));
-    // Quantised: a backdrop riding on a moving camera far from the origin gets a product a few
-    // thousandths of a pixel off every frame from rounding alone; 1/16 pixel never shows.
-    const Affine2 m = worldToScreen * o.transform.worldMatrix();
-    for (float f : {m.a, m.b, m.c, m.d}) fp.add(static_cast<std::uint64_t>(std::llround(f * 4096.0f)));
-    for (float f : {m.tx, m.ty}) fp.add(static_cast<std::uint64_t>(std::llround(f * 16.0f)));
+    place = worldToScreen * o.transform.worldMatrix();
     fp.add(ownRect(o));
     return item.renderable->fingerprint(fp);
+}
+
+bool SdlRenderer::samePlace(const Affine2& a, const Affine2& b) {
+    // A backdrop riding on a moving camera far from the origin gets a product a few thousandths
+    // of a pixel off every frame from rounding alone, on either side of any rounding boundary;
+    // a sixteenth of a pixel never shows.
+    constexpr float SCALE = 1.0f / 4096.0f, SHIFT = 1.0f / 16.0f; // pixels per unit, pixels
+    return std::fabs(a.a - b.a) <= SCALE && std::fabs(a.b - b.b) <= SCALE && std::fabs(a.c - b.c) <= SCALE &&
+           std::fabs(a.d - b.d) <= SCALE && std::fabs(a.tx - b.tx) <= SHIFT && std::fabs(a.ty - b.ty) <= SHIFT;
 }
 
 std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, const Affine2& worldToScreen,
@@ -212,11 +217,14 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
     fp.add(cam.backgroundColor);
     fp.add(unit);
     std::size_t end = first;
+    places_.clear();
     for (; end < world_.size(); ++end) {
         const WorldItem& item = world_[end];
         if (!sees(cam, *item.renderable)) continue;
         if (item.backdrop != b) break;
-        if (!describe(item, worldToScreen, fp)) return 0;
+        Affine2 place;
+        if (!describe(item, worldToScreen, fp, place)) return 0;
+        places_.push_back(place);
     }
     // Something else sorting between the backdrop's renderables must be drawn between them.
     for (std::size_t j = end; j < world_.size(); ++j)
@@ -243,16 +251,18 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
             continue;
         }
         Fingerprint one;
-        if (item.backdrop >= 0 || !describe(item, worldToScreen, one)) break;
+        Affine2 place;
+        if (item.backdrop >= 0 || !describe(item, worldToScreen, one, place)) break;
         if (k == e.followers.size()) e.followers.push_back({});
         Follower& f = e.followers[k++];
-        if (f.renderable == item.renderable && f.key == one.value)
+        if (f.renderable == item.renderable && f.key == one.value && samePlace(f.place, place))
             f.stillFrames = std::min(f.stillFrames + 1, STILL_FRAMES);
         else
-            f = {item.renderable, one.value, 0};
+            f = {item.renderable, one.value, place, 0};
         joining = joining && f.stillFrames >= STILL_FRAMES;
         if (!joining) continue;
         fp.add(one.value);
+        places_.push_back(place);
         end = j + 1;
     }
     e.followers.resize(k);
@@ -267,7 +277,9 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
         if (!e.texture) return 0;
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_NONE);
     }
-    if (!e.valid || e.key != fp.value) {
+    const bool samePlaces =
+        e.places.size() == places_.size() && std::equal(e.places.begin(), e.places.end(), places_.begin(), samePlace);
+    if (!e.valid || e.key != fp.value || !samePlaces) {
         flush();
         SDL_Rect viewport;
         SDL_RenderGetViewport(sdl_, &viewport);
@@ -290,6 +302,7 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
         SDL_RenderSetViewport(sdl_, &viewport);
         SDL_RenderSetClipRect(sdl_, &clip);
         e.key = fp.value;
+        e.places = places_;
         e.valid = true;
         ++stats_.backdropRedraws;
     }

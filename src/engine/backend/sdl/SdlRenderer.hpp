@@ -69,7 +69,8 @@ private:
     // A renderable drawn after a backdrop, and for how many frames it has drawn the same.
     struct Follower {
         const Renderable* renderable = nullptr;
-        std::uint64_t key = 0; // its fingerprint with its place on the screen
+        std::uint64_t key = 0; // its fingerprint
+        Affine2 place;         // local units -> pixels, since it began to keep still
         int stillFrames = 0;
     };
     // A backdrop drawn from its cache texture (and drawn into it first when it changed).
@@ -77,16 +78,20 @@ private:
         const BackdropCache* owner;
         const Camera* camera;
         SDL_Texture* texture = nullptr;
-        int width = 0, height = 0; // of the texture: the screen when it was made
-        std::uint64_t key = 0;     // fingerprint of what the texture holds
+        int width = 0, height = 0;   // of the texture: the screen when it was made
+        std::uint64_t key = 0;       // fingerprint of what the texture holds
+        std::vector<Affine2> places; // local units -> pixels of each renderable in it, in order
         bool valid = false;
         bool used = false;               // this frame; unused entries are freed after the frame
         std::vector<Follower> followers; // the renderables after it in the last frame, in order
     };
 
     void collect(Object& object, int& sequence, int backdrop);
-    // Adds what `item` draws and where to `fp`; false when it cannot tell (see Renderable).
-    static bool describe(const WorldItem& item, const Affine2& worldToScreen, Fingerprint& fp);
+    // Adds what `item` draws to `fp` and sets `place` to where (local units -> pixels); false
+    // when it cannot tell (see Renderable).
+    static bool describe(const WorldItem& item, const Affine2& worldToScreen, Fingerprint& fp, Affine2& place);
+    // Whether a picture drawn at `a` still stands for one at `b`.
+    static bool samePlace(const Affine2& a, const Affine2& b);
     // When the first world renderables `camera` draws are one cached backdrop, copies it in place
     // of the clear and returns the index in world_ after them; else 0 and draws nothing.
     std::size_t drawBackdrop(const Camera& camera, const SDL_Rect& clip, const Affine2& worldToScreen, float unit);
@@ -119,6 +124,7 @@ private:
     std::vector<CanvasItem> canvases_;
     std::vector<const BackdropCache*> backdrops_;
     std::vector<BackdropEntry> backdropCache_;
+    std::vector<Affine2> places_; // scratch of drawBackdrop
     Rect clip_;                   // the area being drawn, screen pixels, origin bottom-left
     std::vector<Rect> clipStack_; // the areas to go back to, one per pushClip
     std::vector<Vertex> vertices_;
