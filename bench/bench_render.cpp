@@ -1,5 +1,6 @@
 // Cost of drawing the gameplay screen in the window build: SDL's offscreen video driver with the
-// software renderer, 540 x 960, the bot playing song 3 about ten seconds in. BM_GameplayFrame is
+// software renderer, 540 x 960, the bot playing the densest chart (song 18, EXPERT) about ten
+// seconds in. BM_GameplayFrame is
 // a whole frame (update and draw); BM_GameplayDraw draws the same frozen scene again and again.
 // With TAMBERLIT_BENCH_SCREENSHOT=file.png the first measured frame is saved, so looks can be
 // compared before and after a renderer change (the run is deterministic: fixed steps, virtual audio).
@@ -27,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr float DT = 1.0f / 60.0f;
-constexpr int SONG = 3;
+constexpr int SONG = 18;         // its EXPERT run has the most notes
 constexpr int WARM_FRAMES = 600; // ten seconds of play: the field is full of notes
 
 struct WindowRun {
@@ -48,6 +49,7 @@ struct WindowRun {
         engine::Resources::setRoot((fs::path(TAMBERLIT_BINARY_DIR) / "resources").string());
         auto b = std::make_unique<engine::SdlBackend>();
         b->setVirtualAudio(true);
+        b->setRendererChoice(engine::RendererChoice::Software);
         backend = b.get();
         if (!backend->init(config)) return;
         engine::Files::setPersistentDataPath(dir.string());
@@ -55,7 +57,7 @@ struct WindowRun {
         engine::PreferenceStore::reopen(dir.string());
         catalogue.build(gm);
         // The same launch as the command line's --song N --autoplay.
-        c = app::SongLaunch::start(engine->scene(), catalogue.getLevelData(SONG - 1), GameMode::NORMAL, true)
+        c = app::SongLaunch::start(engine->scene(), catalogue.getLevelData(SONG - 1), GameMode::EXPERT, true)
                 .screen.controller;
         for (int i = 0; i < 600 && c->flagGameState != GameState::ISPLAYING; ++i) engine->frame(DT);
         for (int i = 0; i < WARM_FRAMES; ++i) engine->frame(DT);

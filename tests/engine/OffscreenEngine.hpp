@@ -16,6 +16,7 @@ inline std::unique_ptr<engine::Engine> makeOffscreenEngine(int width, int height
     config.windowWidth = width;
     config.windowHeight = height;
     auto b = std::make_unique<engine::SdlBackend>();
+    b->setRendererChoice(engine::RendererChoice::Software); // the same bytes on every video driver
     if (!b->init(config)) return nullptr;
     b->setCaptureFrames(true);
     b->setVirtualAudio(true); // frames repeat exactly, and no sound device is opened per test

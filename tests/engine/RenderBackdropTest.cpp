@@ -166,16 +166,104 @@ TEST_F(BackdropFixture, NewScreenSizeDrawsTheBackdropAgain) {
 }
 
 TEST_F(BackdropFixture, BackdropRidingOnAMovingCameraStaysCached) {
-    // Far from the origin, camera position minus child position is not exact in floats.
-    camera->object().transform.localPosition = {0, 12345.6f, -10};
+    // Far from the origin, camera position minus child position is not exact in floats: the
+    // picture is a few thousandths of a pixel off from one frame to the next, on either side of
+    // any rounding boundary. A run's camera climbs for minutes.
+    struct Case {
+        float start, step; // units, units per frame
+    };
+    const Case cases[] = {{12345.6f, 0.173f}, {0.0f, 0.0831f}, {300.0f, 0.1127f}, {2500.0f, 0.291f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        TearDown();
+        SetUp();
+        // A floor line whose edge falls half way between sixteenths of a pixel (40 px per unit
+        // from the screen's middle row 240, at 250 + 1/32).
+        add(*stage, ShapeKind::Rectangle, {0, 10.03125f / 40}, {8, 0.05f}, Color::rgb(0x8d6bff, 0.55f), -90);
+        camera->object().transform.localPosition = {0, c.start, -10};
+        frame();
+        int redraws = 0;
+        for (int i = 0; i < 600; ++i) {
+            camera->object().transform.localPosition.y += c.step;
+            frame();
+            redraws += stats().backdropRedraws;
+        }
+        EXPECT_EQ(redraws, 0);
+    }
+}
+
+// Moves too small to show are measured from the picture, not from the frame before: a creeping
+// backdrop is drawn again each time it has gone a sixteenth of a pixel.
+TEST_F(BackdropFixture, BackdropCreepingBySmallStepsIsDrawnAgainNowAndThen) {
     frame();
     int redraws = 0;
-    for (int i = 0; i < 30; ++i) {
-        camera->object().transform.localPosition.y += 0.173f;
+    for (int i = 0; i < 20; ++i) {
+        speaker->transform.localPosition.x += 0.001f; // 0.04 pixels
         frame();
         redraws += stats().backdropRedraws;
     }
-    EXPECT_EQ(redraws, 0);
+    EXPECT_GE(redraws, 8);  // every one or two frames
+    EXPECT_LE(redraws, 14); // not every frame
+    EXPECT_LE(maxDifference(frame(), liveFrame()), 8);
+}
+
+TEST_F(BackdropFixture, StillRenderablesAfterTheBackdropJoinItsCopyAndLeaveItWhenTheyChange) {
+    // The star in front keeps still: after a second it is drawn into the copy, once.
+    int redraws = 0;
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        redraws += stats().backdropRedraws;
+    }
+    EXPECT_EQ(redraws, 1) << "drawn at the first frame only, the star still live";
+    const Pixels joined = frame();
+    EXPECT_EQ(stats().backdropRedraws, 1);
+    EXPECT_EQ(stats().renderables, 4 + 2 + 1) << "the stage, the speaker and the star drawn into the copy";
+    const Pixels copied = frame();
+    EXPECT_EQ(stats().backdropRedraws, 0);
+    EXPECT_EQ(stats().renderables, 0) << "nothing is drawn live";
+    EXPECT_EQ(joined, copied);
+    EXPECT_LE(maxDifference(copied, liveFrame()), 1);
+
+    // Moved, it leaves the copy at once and is drawn live where it now is.
+    front->object().transform.localPosition = {1, 2, 0};
+    const Pixels moved = frame();
+    EXPECT_EQ(stats().backdropRedraws, 1);
+    EXPECT_EQ(stats().renderables, 4 + 2 + 1) << "the backdrop drawn again without it, and it live";
+    EXPECT_GT(maxDifference(copied, moved), 8);
+    const Pixels after = frame();
+    EXPECT_EQ(stats().backdropRedraws, 0);
+    EXPECT_EQ(stats().renderables, 1);
+    EXPECT_EQ(after, moved);
+    EXPECT_LE(maxDifference(moved, liveFrame()), 1);
+}
+
+TEST_F(BackdropFixture, RenderablesThatKeepChangingStayLive) {
+    struct Case {
+        const char* what;
+        std::function<void(BackdropFixture&, int)> change;
+    };
+    const Case cases[] = {
+        {"moving", [](BackdropFixture& f, int i) { f.front->object().transform.localPosition.x = 0.01f * i; }},
+        {"fading", [](BackdropFixture& f, int i) { f.front->color.a = 0.5f + 0.002f * static_cast<float>(i); }},
+        {"changing now and then",
+         [](BackdropFixture& f, int i) {
+             if (i % 50 == 0) f.front->shape.starInner = 0.3f + 0.001f * static_cast<float>(i);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        frame();
+        int redraws = 0;
+        for (int i = 1; i <= 150; ++i) {
+            c.change(*this, i);
+            frame();
+            redraws += stats().backdropRedraws;
+            ASSERT_EQ(stats().renderables, 1) << "frame " << i;
+        }
+        EXPECT_EQ(redraws, 0);
+    }
 }
 
 TEST_F(BackdropFixture, DrawsLiveWhenTheCacheCannotStandForIt) {

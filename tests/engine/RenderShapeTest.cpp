@@ -139,6 +139,50 @@ TEST(RenderShape, SoftEdgeIsOnePixelWideAndFadesOut) {
     EXPECT_LT(maxReach, 1.03f);
 }
 
+// The line edge rings the fill half a pixel out at half its alpha, as one closed outline, and a
+// cut keeps only the part of it on the kept side.
+TEST(RenderShape, LineEdgeRingsTheShapeHalfAPixelOut) {
+    const float ppu = 50; // 1 pixel = 0.02 units
+    struct Case {
+        ShapeKind kind;
+        float area;               // of the fill, square units
+        float reachMin, reachMax; // distance of the line from the centre, units
+    };
+    const Case cases[] = {
+        {ShapeKind::Circle, PI, 1.01f - 0.002f, 1.01f + 0.002f},
+        {ShapeKind::Rectangle, 4.0f, 1.01f - 0.002f, std::sqrt(2.0f) * 1.01f + 0.002f},
+        {ShapeKind::RoundedRect, 4.0f - (4.0f - PI) * 0.25f, 1.01f - 0.002f, std::sqrt(2.0f) * 1.01f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        Shape s;
+        s.kind = c.kind;
+        s.cornerRadius = 0.5f;
+        ShapeMesh m;
+        m.softEdge = SoftEdge::Lines;
+        m.addShape(s, {0, 0, 2, 2}, Paint::solid(Color{1, 0, 0, 0.8f}), ppu);
+        ShapeMesh feathered = build(c.kind, {0, 0, 2, 2}, ppu);
+        // The fill is the shape's alone: no fading triangles overlap it or reach past it.
+        EXPECT_NEAR(coveredArea(m), c.area, 0.02f);
+        EXPECT_LT(m.indices.size(), feathered.indices.size());
+        ASSERT_GE(m.lineEnds.size(), 8u);
+        ASSERT_EQ(m.lineEnds.size() % 2, 0u);
+        for (std::size_t i = 0; i < m.lineEnds.size(); i += 2) {
+            for (const MeshVertex& v : {m.lineEnds[i], m.lineEnds[i + 1]}) {
+                const float r = (v.position - Vec2{1, 1}).length();
+                EXPECT_GE(r, c.reachMin);
+                EXPECT_LE(r, c.reachMax);
+                EXPECT_FLOAT_EQ(v.color.a, 0.4f);
+            }
+            const Vec2 next = m.lineEnds[(i + 2) % m.lineEnds.size()].position;
+            EXPECT_LT((m.lineEnds[i + 1].position - next).length(), 1e-5f) << "segment " << i / 2;
+        }
+        ShapeMesh left;
+        m.clipTo({1, 0}, {1, 0}, left);
+        EXPECT_FALSE(left.lineEnds.empty());
+        for (const MeshVertex& v : left.lineEnds) EXPECT_LE(v.position.x, 1 + 1e-5f);
+    }
+}
+
 TEST(RenderShape, FillsCutTheShape) {
     const Rect box{0, 0, 4, 2};
     ShapeMesh whole = build(ShapeKind::Rectangle, box);

@@ -144,6 +144,72 @@ TEST_F(RenderFixture, DiscIsDrawnWhereTheCameraSeesIt) {
     EXPECT_NEAR(red, 3.14159f * 80 * 80, 0.03f * 3.14159f * 80 * 80);
 }
 
+// The outline fades over one pixel: full colour a pixel inside, nothing two pixels out, and the
+// pixels between neither.
+TEST_F(RenderFixture, ShapeEdgesFadeOverAPixel) {
+    struct Case {
+        const char* what;
+        ShapeKind kind;
+        Vec2 size;                // world units
+        int centreX, edgeX, rowY; // pixels: the shape's centre, its right edge, the row scanned
+    };
+    const Case cases[] = {
+        {"disc", ShapeKind::Circle, {2, 2}, 270, 350, 480},         // radius 80 px
+        {"rectangle", ShapeKind::Rectangle, {3, 1}, 270, 390, 480}, // 240 x 80 px
+        {"rounded rectangle", ShapeKind::RoundedRect, {3, 1}, 270, 390, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        camera();
+        sprite(c.kind, {0, 0}, c.size, Color::rgb(0xff0000));
+        frame();
+        EXPECT_TRUE(isRed(pixel(c.centreX, c.rowY)));
+        EXPECT_TRUE(isRed(pixel(c.edgeX - 2, c.rowY)));
+        EXPECT_TRUE(isDark(pixel(c.edgeX + 2, c.rowY)));
+        int between = 0;
+        for (int x = c.edgeX - 2; x <= c.edgeX + 2; ++x) {
+            const int r = pixel(x, c.rowY).r;
+            if (r > 40 && r < 215) ++between;
+        }
+        EXPECT_GE(between, 1);
+        EXPECT_LE(between, 2);
+    }
+}
+
+// A glow is full colour at its centre and fades as (1 - r^2)^2 to nothing at its rim, whether it
+// is drawn at its own size, turned, or larger than the renderer keeps at its size.
+TEST_F(RenderFixture, GlowFadesFromItsCentreToItsRim) {
+    struct Case {
+        const char* what;
+        float size;    // world units across
+        float degrees; // turned about its centre
+    };
+    const Case cases[] = {{"upright", 4, 0}, {"turned", 4, 30}, {"larger than the screen", 14, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        camera();
+        Sprite& glow = sprite(ShapeKind::Glow, {0, 0}, {c.size, c.size}, Color::rgb(0x00ff00, 0.8f));
+        glow.transform().localRotation = c.degrees;
+        frame();
+        const float radius = 0.5f * c.size * 80; // pixels
+        for (float r : {0.0f, 0.25f, 0.5f, 0.75f, 0.95f, 1.05f}) {
+            SCOPED_TRACE(r);
+            const int at = static_cast<int>(std::lround(r * radius));
+            if (at > 269) continue; // off the screen's width
+            const float q = std::max(0.0f, 1 - r * r);
+            const float expected = 255 * 0.8f * q * q;
+            for (Rgb p : {pixel(270 + at, 480), pixel(270, 480 - at)}) {
+                EXPECT_NEAR(p.g, expected, 8);
+                EXPECT_EQ(p.r, 0);
+            }
+        }
+    }
+}
+
 TEST_F(RenderFixture, SortingLayersOrdersAndCulling) {
     Camera& cam = camera();
     Sprite& red = sprite(ShapeKind::Rectangle, {0, 0}, {2, 2}, Color::rgb(0xff0000));
@@ -282,6 +348,51 @@ TEST_F(RenderFixture, TextRasterisesOnceAndDrawsGlyphs) {
     EXPECT_EQ(text.rasterCount(), 2);
     // Centred in its rect at the canvas centre: 60 canvas units (30 px) tall, about.
     EXPECT_NEAR(text.renderedSize().y, 120.0f * 1.17f, 25.0f);
+}
+
+// Blending costs the software renderer every pixel of a triangle's bounding box, so what cannot
+// be seen is not handed to it; what can be seen, however faint, still is.
+TEST_F(RenderFixture, WhatIsFullyTransparentIsNotDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void(Object& ui)> build;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"clear text", [](Object& ui) { ui.add<Text>("3", 260.0f, Color::rgb(0xffffff, 0.0f)); }, false},
+        {"faint text", [](Object& ui) { ui.add<Text>("3", 260.0f, Color::rgb(0xffffff, 0.05f)); }, true},
+        {"clear outlined text",
+         [](Object& ui) {
+             Text& t = ui.add<Text>("3", 260.0f, Color::rgb(0xffffff, 0.0f));
+             t.outlineWidth = 8;
+             t.shadow = true;
+         },
+         false},
+        {"clear gradient",
+         [](Object& ui) {
+             UIImage& img = ui.add<UIImage>(Color::rgb(0xff0000, 0.0f));
+             img.gradient = true;
+             img.gradientTop = Color::rgb(0x00ff00, 0.001f);
+         },
+         false},
+        {"gradient from clear",
+         [](Object& ui) {
+             UIImage& img = ui.add<UIImage>(Color::rgb(0xff0000, 0.0f));
+             img.gradient = true;
+             img.gradientTop = Color::rgb(0xff0000, 0.5f);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Object& o = canvas().createChild("Thing");
+        o.add<RectTransform>(Vec2{600, 400});
+        c.build(o);
+        frame();
+        EXPECT_EQ(backend->renderer()->stats().triangles > 0, c.drawn);
+    }
 }
 
 TEST_F(RenderFixture, SteadyFramesRepeatExactly) {

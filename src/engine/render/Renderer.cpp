@@ -19,6 +19,7 @@ float Renderer::pixelScale(const Affine2& m) { return std::sqrt(std::fabs(m.a * 
 ShapeMesh& Renderer::mesh(int slot) {
     auto& m = meshes_[static_cast<std::size_t>(std::clamp(slot, 0, static_cast<int>(meshes_.size()) - 1))];
     m.clear();
+    m.softEdge = softEdge_;
     return m;
 }
 

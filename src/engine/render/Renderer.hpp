@@ -56,7 +56,8 @@ public:
     virtual void render(Scene& scene, int width, int height) = 0;
 
     // --- for renderables ---
-    // Scratch meshes, cleared: a renderable builds its triangles here and hands them to drawMesh.
+    // Scratch meshes, cleared, with the soft edges this renderer draws best: a renderable builds
+    // its triangles here and hands them to drawMesh.
     ShapeMesh& mesh(int slot = 0);
     virtual void drawMesh(const ShapeMesh& mesh, const Affine2& toPixels) = 0;
     // A soft disc of `color` filling `box` (local units): full colour at the centre, its alpha
@@ -96,6 +97,7 @@ public:
 
 protected:
     Stats stats_;
+    SoftEdge softEdge_ = SoftEdge::Feather; // of the scratch meshes
 
 private:
     std::uint64_t generation_;

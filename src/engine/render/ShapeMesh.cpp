@@ -89,6 +89,7 @@ void ShapeMesh::append(const ShapeMesh& other) {
     int base = static_cast<int>(vertices.size());
     vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
     for (int i : other.indices) indices.push_back(base + i);
+    lineEnds.insert(lineEnds.end(), other.lineEnds.begin(), other.lineEnds.end());
 }
 
 void ShapeMesh::flattenBands(std::size_t firstIndex, const Rect& box, const Paint& paint) {
@@ -166,6 +167,7 @@ void ShapeMesh::addFeather(const std::vector<Vec2>& ring, int firstIndex, float 
                 valid[i] = 1;
             }
     const int base = static_cast<int>(vertices.size());
+    slice_.clear();
     for (std::size_t i = 0; i < n; ++i) {
         Vec2 n0 = normals_[(i + n - 1) % n], n1 = normals_[i];
         Vec2 m = n0 + n1;
@@ -173,8 +175,24 @@ void ShapeMesh::addFeather(const std::vector<Vec2>& ring, int firstIndex, float 
         m = len > 1e-6f ? m * (1.0f / len) : n1;
         float cosHalf = m.x * n1.x + m.y * n1.y;
         float miter = std::min(2.0f, 1.0f / std::max(cosHalf, 0.5f));
-        Vec2 p = ring[i] + m * (width * miter);
-        vertices.push_back({p, paintAt(paint, box, ring[i].y).withAlpha(0.0f)});
+        const Color c = paintAt(paint, box, ring[i].y);
+        if (softEdge == SoftEdge::Lines) {
+            // Half a pixel out, so the line's pixels are the first ones outside the fill, at half
+            // its alpha: what the feather gives them at their centres.
+            slice_.push_back({ring[i] + m * (0.5f * width * miter), c.withAlpha(0.5f * c.a)});
+            continue;
+        }
+        vertices.push_back({ring[i] + m * (width * miter), c.withAlpha(0.0f)});
+    }
+    if (softEdge == SoftEdge::Lines) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const MeshVertex& a = slice_[i];
+            const MeshVertex& b = slice_[(i + 1) % n];
+            if ((b.position - a.position).length() <= 1e-7f) continue; // a capsule's flat side of length 0
+            lineEnds.push_back(a);
+            lineEnds.push_back(b);
+        }
+        return;
     }
     for (std::size_t i = 0; i < n; ++i) {
         int a = firstIndex + static_cast<int>(i), b = firstIndex + static_cast<int>((i + 1) % n);
@@ -417,6 +435,15 @@ void ShapeMesh::clipTo(Vec2 point, Vec2 normal, ShapeMesh& out) const {
         for (std::size_t k = 0; k < m; ++k) out.vertices.push_back(poly[k]);
         for (std::size_t k = 1; k + 1 < m; ++k)
             out.indices.insert(out.indices.end(), {base, base + static_cast<int>(k), base + static_cast<int>(k) + 1});
+    }
+    for (std::size_t i = 0; i + 1 < lineEnds.size(); i += 2) {
+        const MeshVertex& a = lineEnds[i];
+        const MeshVertex& b = lineEnds[i + 1];
+        const float da = (a.position.x - point.x) * normal.x + (a.position.y - point.y) * normal.y;
+        const float db = (b.position.x - point.x) * normal.x + (b.position.y - point.y) * normal.y;
+        if (da > 0 && db > 0) continue;
+        out.lineEnds.push_back(da <= 0 ? a : mix(a, b, da / (da - db)));
+        out.lineEnds.push_back(db <= 0 ? b : mix(a, b, da / (da - db)));
     }
 }
 

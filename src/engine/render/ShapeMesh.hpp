@@ -1,6 +1,10 @@
 #pragma once
-// Triangles of procedural shapes in local units, with a one-pixel soft edge so the software
-// renderer's hard triangle edges do not look jagged. The buffers are kept between frames.
+// Triangles of procedural shapes in local units, with a one-pixel soft edge so hard triangle
+// edges do not look jagged. The soft edge is a strip of triangles fading out (Feather), or, for
+// the software renderer, half-transparent lines along the outline (Lines): it blends every
+// translucent triangle through a temporary surface of its bounding box, so the hundreds of thin
+// feather triangles of a dancing character cost it ten times what one line each does. The
+// buffers are kept between frames.
 #include <vector>
 
 #include "engine/Math.hpp"
@@ -20,22 +24,27 @@ struct Paint {
     static Paint solid(Color c) { return {c, c}; }
 };
 
+enum class SoftEdge { Feather, Lines };
+
 class ShapeMesh {
 public:
     std::vector<MeshVertex> vertices;
-    std::vector<int> indices; // triangles, three per face
+    std::vector<int> indices;         // triangles, three per face
+    std::vector<MeshVertex> lineEnds; // soft-edge line segments, two ends each (SoftEdge::Lines)
+    SoftEdge softEdge = SoftEdge::Feather;
 
     void clear() {
         vertices.clear();
         indices.clear();
+        lineEnds.clear();
     }
-    bool empty() const { return indices.empty(); }
+    bool empty() const { return indices.empty() && lineEnds.empty(); }
 
     // Appends `shape` filling `box`. `pixelsPerUnit` (screen pixels per local unit) sets the number
     // of segments of curves and the width of the soft edge; 0 draws hard edges.
     void addShape(const Shape& shape, const Rect& box, const Paint& paint, float pixelsPerUnit);
 
-    // Appends to `out` the part of this mesh where dot(p - point, normal) <= 0.
+    // Appends to `out` the part of this mesh (triangles and lines) where dot(p - point, normal) <= 0.
     void clipTo(Vec2 point, Vec2 normal, ShapeMesh& out) const;
 
     // Appends the part of this mesh inside the pie slice around `centre` that starts at the top and

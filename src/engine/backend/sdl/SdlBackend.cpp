@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/Display.hpp"
 #include "engine/Engine.hpp"
@@ -73,10 +74,11 @@ bool SdlBackend::init(const EngineConfig& config) {
     capture_ = !config.screenshot.empty();
     if (config.windowWidth > 0 && config.windowHeight > 0)
         aspect_ = static_cast<float>(config.windowWidth) / static_cast<float>(config.windowHeight);
-    // Only the software renderer: its frames are the same on every driver, and it never touches a
-    // GPU driver (no shader cache in the home folder). Touches and the mouse stay apart.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The software renderer draws into the window's own framebuffer, never through a GPU surface.
+    // Touches and the mouse stay apart.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Queued draws go to the GPU renderer in one go; SDL turns this off when a driver is named.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -93,11 +95,7 @@ bool SdlBackend::init(const EngineConfig& config) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 90, 160);
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdlRenderer_) {
-        Log::error(std::string("SDL_CreateRenderer failed: ") + SDL_GetError());
-        return false;
-    }
+    if (!createRenderer()) return false;
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     previousUrlHandler_ = UrlOpener::setHandler([](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) == 0) return true;
@@ -108,9 +106,62 @@ bool SdlBackend::init(const EngineConfig& config) {
     haptics_ = SdlHaptics::open();
     Log::info(haptics_ ? "rumble on " + haptics_->name() : std::string("no rumble device"));
     updateLayout();
-    Log::info(std::string("window back-end: video driver ") + SDL_GetCurrentVideoDriver() + ", screen " +
+    Log::info(std::string("window back-end: video driver ") + SDL_GetCurrentVideoDriver() + ", renderer " +
+              rendererName_ + (glRenderer_.empty() ? "" : " (" + glRenderer_ + ")") + ", screen " +
               std::to_string(area_.w) + "x" + std::to_string(area_.h));
     return true;
+}
+
+bool SdlBackend::createRenderer() {
+    RendererChoice choice = RendererChoice::Automatic;
+    if (rendererChoice_) {
+        choice = *rendererChoice_;
+    } else {
+        const std::string word = Settings::instance().getString("renderer", "auto");
+        if (auto parsed = parseRendererChoice(word))
+            choice = *parsed;
+        else
+            Log::warn("unknown renderer \"" + word + "\" (software, accelerated or auto): auto");
+    }
+    if (choice != RendererChoice::Software) {
+        // No driver is named, so SDL_RENDER_DRIVER in the environment still picks one.
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!sdlRenderer_) {
+            Log::warn(std::string("no accelerated renderer (") + SDL_GetError() + "): software");
+        } else {
+            glRenderer_ = currentGlRenderer();
+            if (choice == RendererChoice::Automatic && !keepAcceleratedRenderer(glRenderer_)) {
+                Log::info("OpenGL on " + glRenderer_ + " draws slower than the software renderer: software");
+                SDL_DestroyRenderer(sdlRenderer_);
+                sdlRenderer_ = nullptr;
+                glRenderer_.clear();
+            }
+        }
+    }
+    if (!sdlRenderer_) {
+        // By its index: a driver named in the environment must not stand in for it.
+        for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n && !sdlRenderer_; ++i) {
+            SDL_RendererInfo info;
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "software")
+                sdlRenderer_ = SDL_CreateRenderer(window_, i, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    if (!sdlRenderer_) {
+        Log::error(std::string("SDL_CreateRenderer failed: ") + SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info;
+    rendererName_ = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 ? info.name : "unknown";
+    return true;
+}
+
+std::string SdlBackend::currentGlRenderer() {
+    // The renderer's context is current right after it is made. GL_RENDERER is 0x1F01.
+    if (!SDL_GL_GetCurrentContext()) return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : std::string();
 }
 
 void SdlBackend::updateLayout() {

@@ -1,6 +1,6 @@
 #pragma once
-// The window back-end: a resizable portrait SDL2 window with the software renderer (identical
-// frames on every video driver, drawn by SdlRenderer), real time, mouse and touch input, and
+// The window back-end: a resizable portrait SDL2 window drawn by SdlRenderer through SDL's
+// accelerated or software renderer (RendererChoice), real time, mouse and touch input, and
 // sound through OpenAL. The game sees a screen of the configured proportions (9:16 by default)
 // fitted into the window, with bars outside it; screen pixels, touches and engine::Display all
 // refer to that area.
@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/UrlOpener.hpp"
 #include "engine/backend/Backend.hpp"
+#include "engine/backend/sdl/RendererChoice.hpp"
 #include "engine/backend/sdl/SdlHaptics.hpp"
 #include "engine/backend/sdl/SdlRenderer.hpp"
 
@@ -41,6 +43,13 @@ public:
     // Hands out the virtual audio device instead of OpenAL, for window runs that must repeat
     // exactly (pixel tests, benchmarks); set before the engine is made.
     void setVirtualAudio(bool on) { virtualAudio_ = on; }
+    // Overrides the setting "renderer"; set before init. Pixel tests take Software: its frames are
+    // the same bytes on every video driver.
+    void setRendererChoice(RendererChoice choice) { rendererChoice_ = choice; }
+    // SDL's name of the renderer drawing the window ("software", "opengl", ...), after init.
+    const std::string& rendererName() const { return rendererName_; }
+    // What the accelerated renderer's OpenGL driver calls itself; empty for the software renderer.
+    const std::string& glRenderer() const { return glRenderer_; }
     // The last captured frame (ARGB8888, the game's screen area only), or nullptr.
     const SDL_Surface* lastFrame() const { return frame_; }
     // The game's screen area inside the window, drawable pixels, SDL orientation (origin top-left).
@@ -48,6 +57,8 @@ public:
     SDL_Window* window() const { return window_; }
 
 private:
+    bool createRenderer();
+    static std::string currentGlRenderer();
     void updateLayout();
     // Window coordinates of an event -> game screen pixels (origin bottom-left).
     Vec2 toScreen(float windowX, float windowY) const;
@@ -60,6 +71,8 @@ private:
     SDL_Surface* frame_ = nullptr;
     bool capture_ = false;
     bool virtualAudio_ = false;
+    std::optional<RendererChoice> rendererChoice_; // unset: the setting decides
+    std::string rendererName_, glRenderer_;
     bool sdlStarted_ = false;
     bool mouseDown_ = false;
     bool urlHandlerInstalled_ = false;

@@ -63,6 +63,11 @@ struct SdlRenderer::Fonts {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* sdl)
     : sdl_(sdl), alive_(std::make_shared<int>(0)), fonts_(std::make_unique<Fonts>()) {
+    // SDL's rasteriser draws a line for a fraction of what a strip of translucent triangles costs
+    // it; a GPU blends the feather's triangles for nothing, and they look smoother.
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (software_) softEdge_ = SoftEdge::Lines;
     // The bold face sits next to the regular one in the DejaVu package; without it SDL_ttf emboldens.
     std::string bold = fonts_->regular;
     if (auto dot = bold.rfind(".ttf"); dot != std::string::npos) {
@@ -182,6 +187,23 @@ void SdlRenderer::collect(Object& object, int& sequence, int backdrop) {
     for (auto& child : object.children()) collect(*child, sequence, backdrop);
 }
 
+bool SdlRenderer::describe(const WorldItem& item, const Affine2& worldToScreen, Fingerprint& fp, Affine2& place) {
+    Object& o = item.renderable->object();
+    fp.add(static_cast<const void*>(item.renderable));
+    place = worldToScreen * o.transform.worldMatrix();
+    fp.add(ownRect(o));
+    return item.renderable->fingerprint(fp);
+}
+
+bool SdlRenderer::samePlace(const Affine2& a, const Affine2& b) {
+    // A backdrop riding on a moving camera far from the origin gets a product a few thousandths
+    // of a pixel off every frame from rounding alone, on either side of any rounding boundary;
+    // a sixteenth of a pixel never shows.
+    constexpr float SCALE = 1.0f / 4096.0f, SHIFT = 1.0f / 16.0f; // pixels per unit, pixels
+    return std::fabs(a.a - b.a) <= SCALE && std::fabs(a.b - b.b) <= SCALE && std::fabs(a.c - b.c) <= SCALE &&
+           std::fabs(a.d - b.d) <= SCALE && std::fabs(a.tx - b.tx) <= SHIFT && std::fabs(a.ty - b.ty) <= SHIFT;
+}
+
 std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, const Affine2& worldToScreen,
                                       float unit) {
     std::size_t first = 0;
@@ -195,19 +217,14 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
     fp.add(cam.backgroundColor);
     fp.add(unit);
     std::size_t end = first;
+    places_.clear();
     for (; end < world_.size(); ++end) {
         const WorldItem& item = world_[end];
         if (!sees(cam, *item.renderable)) continue;
         if (item.backdrop != b) break;
-        Object& o = item.renderable->object();
-        fp.add(static_cast<const void*>(item.renderable));
-        // Quantised: a backdrop riding on a moving camera far from the origin gets a product a few
-        // thousandths of a pixel off every frame from rounding alone; 1/16 pixel never shows.
-        const Affine2 m = worldToScreen * o.transform.worldMatrix();
-        for (float f : {m.a, m.b, m.c, m.d}) fp.add(static_cast<std::uint64_t>(std::llround(f * 4096.0f)));
-        for (float f : {m.tx, m.ty}) fp.add(static_cast<std::uint64_t>(std::llround(f * 16.0f)));
-        fp.add(ownRect(o));
-        if (!item.renderable->fingerprint(fp)) return 0;
+        Affine2 place;
+        if (!describe(item, worldToScreen, fp, place)) return 0;
+        places_.push_back(place);
     }
     // Something else sorting between the backdrop's renderables must be drawn between them.
     for (std::size_t j = end; j < world_.size(); ++j)
@@ -219,6 +236,37 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
     if (it == backdropCache_.end()) it = backdropCache_.insert(backdropCache_.end(), BackdropEntry{owner, &cam});
     BackdropEntry& e = *it;
     e.used = true;
+
+    // The renderables drawn right after the backdrop join its picture once they have kept still
+    // for a while (a stage's lane guides, set once, are blended over the whole screen height);
+    // one that changes leaves it at once and is drawn live until it keeps still again.
+    constexpr int STILL_FRAMES = 60;
+    constexpr std::size_t MAX_FOLLOWERS = 64;
+    std::size_t k = 0;
+    bool joining = true;
+    for (std::size_t j = end; j < world_.size() && k < MAX_FOLLOWERS; ++j) {
+        const WorldItem& item = world_[j];
+        if (!sees(cam, *item.renderable)) {
+            if (joining) end = j + 1;
+            continue;
+        }
+        Fingerprint one;
+        Affine2 place;
+        if (item.backdrop >= 0 || !describe(item, worldToScreen, one, place)) break;
+        if (k == e.followers.size()) e.followers.push_back({});
+        Follower& f = e.followers[k++];
+        if (f.renderable == item.renderable && f.key == one.value && samePlace(f.place, place))
+            f.stillFrames = std::min(f.stillFrames + 1, STILL_FRAMES);
+        else
+            f = {item.renderable, one.value, place, 0};
+        joining = joining && f.stillFrames >= STILL_FRAMES;
+        if (!joining) continue;
+        fp.add(one.value);
+        places_.push_back(place);
+        end = j + 1;
+    }
+    e.followers.resize(k);
+
     if (!e.texture || e.width != width_ || e.height != height_) {
         flush(); // the batch never refers to it, but keep the order of SDL calls plain
         if (e.texture) SDL_DestroyTexture(e.texture);
@@ -229,7 +277,9 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
         if (!e.texture) return 0;
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_NONE);
     }
-    if (!e.valid || e.key != fp.value) {
+    const bool samePlaces =
+        e.places.size() == places_.size() && std::equal(e.places.begin(), e.places.end(), places_.begin(), samePlace);
+    if (!e.valid || e.key != fp.value || !samePlaces) {
         flush();
         SDL_Rect viewport;
         SDL_RenderGetViewport(sdl_, &viewport);
@@ -245,19 +295,14 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
         SDL_SetRenderDrawColor(sdl_, channel(bg.r), channel(bg.g), channel(bg.b), 255);
         SDL_RenderFillRect(sdl_, &clip);
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-        for (std::size_t i = first; i < end; ++i) {
-            const WorldItem& item = world_[i];
-            if (!sees(cam, *item.renderable)) continue;
-            Object& o = item.renderable->object();
-            DrawSpace space{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false};
-            item.renderable->draw(*this, space);
-            ++stats_.renderables;
-        }
+        for (std::size_t i = first; i < end; ++i)
+            if (sees(cam, *world_[i].renderable)) drawWorld(world_[i], worldToScreen, unit);
         flush();
         SDL_SetRenderTarget(sdl_, nullptr);
         SDL_RenderSetViewport(sdl_, &viewport);
         SDL_RenderSetClipRect(sdl_, &clip);
         e.key = fp.value;
+        e.places = places_;
         e.valid = true;
         ++stats_.backdropRedraws;
     }
@@ -314,10 +359,7 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
         for (std::size_t i = next; i < world_.size(); ++i) {
             const WorldItem& item = world_[i];
             if (!sees(cam, *item.renderable)) continue;
-            Object& o = item.renderable->object();
-            DrawSpace space{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false};
-            item.renderable->draw(*this, space);
-            ++stats_.renderables;
+            drawWorld(item, worldToScreen, unit);
         }
         flush();
     }
@@ -337,6 +379,12 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
         if (it->texture) SDL_DestroyTexture(it->texture);
         it = backdropCache_.erase(it);
     }
+}
+
+void SdlRenderer::drawWorld(const WorldItem& item, const Affine2& worldToScreen, float unit) {
+    Object& o = item.renderable->object();
+    item.renderable->draw(*this, DrawSpace{worldToScreen * o.transform.worldMatrix(), unit, ownRect(o), false});
+    ++stats_.renderables;
 }
 
 void SdlRenderer::drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
@@ -385,9 +433,14 @@ void SdlRenderer::drawMesh(const ShapeMesh& m, const Affine2& toPixels) {
     for (std::size_t f = 0; f + 2 < m.indices.size(); f += 3) {
         // Opaque triangles are drawn without blending: the software renderer then fills them
         // straight into the frame instead of blending a temporary surface of their bounding box.
-        bool opaque = true;
-        for (std::size_t k = 0; k < 3; ++k)
-            if (channel(m.vertices[static_cast<std::size_t>(m.indices[f + k])].color.a) != 255) opaque = false;
+        bool opaque = true, invisible = true;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint8_t a = channel(m.vertices[static_cast<std::size_t>(m.indices[f + k])].color.a);
+            opaque = opaque && a == 255;
+            invisible = invisible && a == 0;
+        }
+        // Blending costs the software renderer the triangle's whole bounding box, seen or not.
+        if (invisible) continue;
         if (opaque == blend_) {
             flush();
             blend_ = !opaque;
@@ -404,61 +457,135 @@ void SdlRenderer::drawMesh(const ShapeMesh& m, const Affine2& toPixels) {
             }
             indices_.push_back(remap_[idx]);
         }
+        ++stats_.triangles;
     }
-    stats_.triangles += static_cast<int>(m.indices.size() / 3);
+    if (!m.lineEnds.empty()) drawLines(m.lineEnds, toPixels);
 }
 
-SDL_Texture* SdlRenderer::glowTexture(Color tint) {
+void SdlRenderer::drawLines(const std::vector<MeshVertex>& ends, const Affine2& toPixels) {
+    flush(); // drawn over the triangles before them
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    const float h = static_cast<float>(height_);
+    // Segments that continue one another in one colour go to SDL as one polyline.
+    linePoints_.clear();
+    SDL_Color colour{0, 0, 0, 0};
+    auto draw = [&] {
+        if (linePoints_.size() < 2) return;
+        SDL_SetRenderDrawColor(sdl_, colour.r, colour.g, colour.b, colour.a);
+        SDL_RenderDrawLinesF(sdl_, linePoints_.data(), static_cast<int>(linePoints_.size()));
+        ++stats_.drawCalls;
+    };
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
+        const MeshVertex& a = ends[i];
+        const MeshVertex& b = ends[i + 1];
+        const Color mid{0.5f * (a.color.r + b.color.r), 0.5f * (a.color.g + b.color.g), 0.5f * (a.color.b + b.color.b),
+                        0.5f * (a.color.a + b.color.a)};
+        const SDL_Color c{channel(mid.r), channel(mid.g), channel(mid.b), channel(mid.a)};
+        const Vec2 pa = toPixels.apply(a.position), pb = toPixels.apply(b.position);
+        // SDL truncates both a triangle's corners and a line's ends to whole pixels: half a pixel
+        // up and left, a line's pixel half a pixel out from the outline is the first one outside
+        // the fill on every side.
+        const SDL_FPoint fa{pa.x - 0.5f, h - pa.y - 0.5f}, fb{pb.x - 0.5f, h - pb.y - 0.5f};
+        const bool continues = !linePoints_.empty() && c.r == colour.r && c.g == colour.g && c.b == colour.b &&
+                               c.a == colour.a && linePoints_.back().x == fa.x && linePoints_.back().y == fa.y;
+        if (!continues) {
+            draw();
+            linePoints_.clear();
+            colour = c;
+            if (c.a == 0) continue;
+            linePoints_.push_back(fa);
+        }
+        linePoints_.push_back(fb);
+    }
+    draw();
+}
+
+SDL_Texture* SdlRenderer::glowTexture(Color tint, int width, int height) {
     const Uint32 key = (Uint32{channel(tint.a)} << 24) | (Uint32{channel(tint.r)} << 16) |
                        (Uint32{channel(tint.g)} << 8) | Uint32{channel(tint.b)};
     ++glowClock_;
     for (GlowEntry& g : glows_)
-        if (g.key == key) {
+        if (g.key == key && g.width == width && g.height == height) {
             g.lastUse = glowClock_;
             return g.texture;
         }
-    // The colour is baked in: the software renderer copies an untinted texture about twice as
-    // fast as it modulates one. Least recently used colours make room for new ones.
+    // Least recently used glows make room for new ones; one of the same size is filled again
+    // (a glow fading or changing colour keeps its texture).
     constexpr std::size_t MAX_GLOWS = 32;
-    constexpr int SIZE = 256;
+    GlowEntry* slot = nullptr;
     if (glows_.size() >= MAX_GLOWS) {
         auto oldest = std::min_element(glows_.begin(), glows_.end(),
                                        [](const GlowEntry& a, const GlowEntry& b) { return a.lastUse < b.lastUse; });
         setTexture(nullptr); // the batch may still refer to it
-        SDL_DestroyTexture(oldest->texture);
-        glows_.erase(oldest);
-    }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, SIZE, SIZE, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return nullptr;
-    const float alpha = std::clamp(tint.a, 0.0f, 1.0f);
-    const Uint32 rgb = key & 0x00ffffffu;
-    for (int y = 0; y < SIZE; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < SIZE; ++x) {
-            const float dx = (static_cast<float>(x) + 0.5f) / (0.5f * SIZE) - 1.0f;
-            const float dy = (static_cast<float>(y) + 0.5f) / (0.5f * SIZE) - 1.0f;
-            const float q = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
-            row[x] = (Uint32{channel(alpha * q * q)} << 24) | rgb;
+        if (oldest->width == width && oldest->height == height) {
+            slot = &*oldest;
+        } else {
+            SDL_DestroyTexture(oldest->texture);
+            glows_.erase(oldest);
         }
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, s);
-    SDL_FreeSurface(s);
-    if (!t) return nullptr;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    glows_.push_back({key, t, glowClock_});
-    return t;
+    if (!slot) {
+        SDL_Texture* t = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!t) return nullptr;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        slot = &glows_.emplace_back(GlowEntry{0, t, 0, width, height});
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(slot->texture, nullptr, &pixels, &pitch) != 0) return nullptr;
+    // Full colour at the centre, the alpha falling as (1 - r^2)^2 to 0 at the rim.
+    const float alpha = 255.0f * std::clamp(tint.a, 0.0f, 1.0f);
+    const Uint32 rgb = key & 0x00ffffffu;
+    glowColumns_.resize(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) / (0.5f * static_cast<float>(width)) - 1.0f;
+        glowColumns_[static_cast<std::size_t>(x)] = dx * dx;
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+        const float dy = (static_cast<float>(y) + 0.5f) / (0.5f * static_cast<float>(height)) - 1.0f;
+        const float across = 1.0f - dy * dy;
+        for (int x = 0; x < width; ++x) {
+            const float q = std::max(0.0f, across - glowColumns_[static_cast<std::size_t>(x)]);
+            row[x] = (static_cast<Uint32>(alpha * q * q + 0.5f) << 24) | rgb;
+        }
+    }
+    SDL_UnlockTexture(slot->texture);
+    slot->key = key;
+    slot->lastUse = glowClock_;
+    return slot->texture;
 }
 
 void SdlRenderer::drawGlow(const Rect& box, const Affine2& toPixels, Color color) {
-    if (color.a <= 0) return;
-    SDL_Texture* t = glowTexture(color);
+    if (channel(color.a) == 0) return;
+    // The size drawn: SDL's rasteriser copies a texture of the size it is drawn at three times
+    // as fast as it scales one. A GPU scales and tints one white disc for nothing, and so does
+    // a glow that is turned or larger than the cache should hold.
+    constexpr int STRETCHED = 256, LARGEST = 1024;
+    if (software_ && toPixels.b == 0 && toPixels.c == 0) {
+        const Rect px = boundsAfter(toPixels, box);
+        const float x0 = std::round(px.x), y0 = std::round(px.y);
+        const int w = static_cast<int>(std::round(px.x + px.width) - x0);
+        const int h = static_cast<int>(std::round(px.y + px.height) - y0);
+        if (w < 1 || h < 1) return;
+        if (w <= LARGEST && h <= LARGEST) {
+            const float x1 = x0 + static_cast<float>(w), y1 = y0 + static_cast<float>(h);
+            const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+            drawTexture(glowTexture(color, w, h), corners, Affine2{}, Color{1, 1, 1, 1});
+            return;
+        }
+    }
     const Vec2 corners[4] = {box.min(), {box.x + box.width, box.y}, box.max(), {box.x, box.y + box.height}};
-    drawTexture(t, corners, toPixels, Color{1, 1, 1, 1});
+    if (software_) {
+        drawTexture(glowTexture(color, STRETCHED, STRETCHED), corners, toPixels, Color{1, 1, 1, 1});
+        return;
+    }
+    drawTexture(glowTexture(Color{1, 1, 1, 1}, STRETCHED, STRETCHED), corners, toPixels, color);
 }
 
 void SdlRenderer::drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) {
-    if (!texture) return;
+    if (!texture || channel(color.a) == 0) return;
     setTexture(texture);
     // Given from the top-left corner clockwise (in SDL's downward y), an axis-aligned quad is
     // recognised by the software renderer and copied as a rectangle, several times faster.

@@ -3,8 +3,9 @@
 // renderables through every enabled camera in depth order, then the canvases on top, batching
 // triangles for SDL_RenderGeometry on the software renderer (identical frames on every video
 // driver). Buffers are kept between frames, so a steady scene draws without allocating. A subtree
-// marked with a BackdropCache is drawn once into a texture and copied while it stays the same; the
-// children of a UI object with a RectMask are cut to its rect with SDL's clip rect.
+// marked with a BackdropCache (and the still renderables right after it) is drawn once into a
+// texture and copied while it stays the same; the children of a UI object with a RectMask are cut
+// to its rect with SDL's clip rect.
 // Text is rasterised with SDL2_ttf in the UI font (TAMBERLIT_FONT).
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "engine/render/Renderer.hpp"
 
+struct SDL_FPoint;
 struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -24,6 +26,7 @@ class Camera;
 class Canvas;
 class Object;
 class Renderable;
+struct Fingerprint;
 
 class SdlRenderer : public Renderer {
 public:
@@ -34,7 +37,7 @@ public:
     void render(Scene& scene, int width, int height) override;
 
     void drawMesh(const ShapeMesh& mesh, const Affine2& toPixels) override;
-    // Drawn from a texture made once per colour.
+    // Drawn from a texture made once per colour (and, on the software renderer, per size).
     void drawGlow(const Rect& box, const Affine2& toPixels, Color color) override;
     void drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) override;
     std::unique_ptr<RenderImage> rasterizeText(const TextRaster& text) override;
@@ -63,36 +66,55 @@ private:
     };
     struct Fonts;
 
+    // A renderable drawn after a backdrop, and for how many frames it has drawn the same.
+    struct Follower {
+        const Renderable* renderable = nullptr;
+        std::uint64_t key = 0; // its fingerprint
+        Affine2 place;         // local units -> pixels, since it began to keep still
+        int stillFrames = 0;
+    };
     // A backdrop drawn from its cache texture (and drawn into it first when it changed).
     struct BackdropEntry {
         const BackdropCache* owner;
         const Camera* camera;
         SDL_Texture* texture = nullptr;
-        int width = 0, height = 0; // of the texture: the screen when it was made
-        std::uint64_t key = 0;     // fingerprint of what the texture holds
+        int width = 0, height = 0;   // of the texture: the screen when it was made
+        std::uint64_t key = 0;       // fingerprint of what the texture holds
+        std::vector<Affine2> places; // local units -> pixels of each renderable in it, in order
         bool valid = false;
-        bool used = false; // this frame; unused entries are freed after the frame
+        bool used = false;               // this frame; unused entries are freed after the frame
+        std::vector<Follower> followers; // the renderables after it in the last frame, in order
     };
 
     void collect(Object& object, int& sequence, int backdrop);
+    // Adds what `item` draws to `fp` and sets `place` to where (local units -> pixels); false
+    // when it cannot tell (see Renderable).
+    static bool describe(const WorldItem& item, const Affine2& worldToScreen, Fingerprint& fp, Affine2& place);
+    // Whether a picture drawn at `a` still stands for one at `b`.
+    static bool samePlace(const Affine2& a, const Affine2& b);
     // When the first world renderables `camera` draws are one cached backdrop, copies it in place
     // of the clear and returns the index in world_ after them; else 0 and draws nothing.
     std::size_t drawBackdrop(const Camera& camera, const SDL_Rect& clip, const Affine2& worldToScreen, float unit);
+    void drawWorld(const WorldItem& item, const Affine2& worldToScreen, float unit);
     void drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
                 bool isCanvasRoot);
     // Draws `texture` stretched over the quad `corners` (local units, counter-clockwise from the
     // lower left), tinted by `color`.
     void drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color);
-    SDL_Texture* glowTexture(Color tint);
+    // A soft disc of `tint` (alpha too) filling a texture of `width` x `height` pixels.
+    SDL_Texture* glowTexture(Color tint, int width, int height);
     // The UI font (TAMBERLIT_FONT, or its bold face) at `pixelSize`, with an outline of
     // `outlinePixels`; opened once and kept. nullptr when the font cannot be opened.
     _TTF_Font* font(int pixelSize, bool bold, int outlinePixels);
+    // Soft-edge lines (SoftEdge::Lines), blended over what is drawn.
+    void drawLines(const std::vector<MeshVertex>& ends, const Affine2& toPixels);
     void flush();
     void setTexture(SDL_Texture* texture);
     // Hands clip_ to SDL (whose clip rect counts from the top-left of the viewport).
     void applyClip();
 
     SDL_Renderer* sdl_;
+    bool software_ = false; // SDL's own rasteriser draws
     // Held by every image this renderer made: an image whose renderer is gone leaves its texture
     // to SDL, which frees it with the SDL renderer.
     std::shared_ptr<void> alive_;
@@ -102,19 +124,23 @@ private:
     std::vector<CanvasItem> canvases_;
     std::vector<const BackdropCache*> backdrops_;
     std::vector<BackdropEntry> backdropCache_;
+    std::vector<Affine2> places_; // scratch of drawBackdrop
     Rect clip_;                   // the area being drawn, screen pixels, origin bottom-left
     std::vector<Rect> clipStack_; // the areas to go back to, one per pushClip
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* texture_ = nullptr;
-    bool blend_ = true;      // untextured triangles of the pending batch are blended
-    std::vector<int> remap_; // mesh vertex -> batch vertex, for the mesh being added
+    bool blend_ = true;                  // untextured triangles of the pending batch are blended
+    std::vector<int> remap_;             // mesh vertex -> batch vertex, for the mesh being added
+    std::vector<SDL_FPoint> linePoints_; // pixels, SDL orientation
     struct GlowEntry {
         std::uint32_t key; // RGBA8 of the baked colour
         SDL_Texture* texture;
         std::uint64_t lastUse;
+        int width, height; // pixels
     };
     std::vector<GlowEntry> glows_;
+    std::vector<float> glowColumns_; // scratch of glowTexture
     std::uint64_t glowClock_ = 0;
     std::unique_ptr<Fonts> fonts_;
 };
