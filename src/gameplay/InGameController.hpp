@@ -201,7 +201,6 @@ public:
     void resetLongNoteFirstPosition();
     void addNoteMissedBack();
     void resetTargetPosition();
-    void resumeMusic();
     void resetOnResume();
     int resumesTaken = 0; // resumed runs since the song was started, for the run report
 

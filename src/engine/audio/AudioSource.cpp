@@ -77,6 +77,15 @@ void AudioSource::play() {
     if (device_ && clip_) device_->play(voice_);
 }
 
+void AudioSource::playOnSchedule(double dueTime) {
+    if (!device_ || !clip_ || device_->isPlaying(voice_)) return;
+    const double late = std::max(0.0, scene().time().unscaledTime - dueTime);
+    const double skip = (late + device_->startDelay(voice_)) * pitch_ * clip_->frequency(); // sample frames
+    // Whole samples, so a call on time (a headless frame sum a hair past its due) moves nothing.
+    if (std::llround(skip) > 0) device_->seek(voice_, std::llround(device_->position(voice_) + skip));
+    device_->play(voice_);
+}
+
 void AudioSource::pause() {
     if (device_) device_->pause(voice_);
 }

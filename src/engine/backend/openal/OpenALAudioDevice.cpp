@@ -315,7 +315,27 @@ void OpenALAudioDevice::attachBuffer(Voice& v) {
 
 void OpenALAudioDevice::snap(Voice& v, double samples) {
     v.clock.setStepSeconds(context_->period);
-    v.clock.snap(now_(), samples, nominalRate(v));
+    v.clock.snap(now_(), samples - startDelay(v) * nominalRate(v), nominalRate(v));
+}
+
+double OpenALAudioDevice::startDelay(int voice) const {
+    const Voice* v = find(voice);
+    return v ? startDelay(*v) : 0.0;
+}
+
+double OpenALAudioDevice::startDelay(const Voice& v) const {
+    double latency = 0.0; // seconds
+    if (v.source && context_->getSourcei64) {
+        ALint64SOFT values[2] = {0, 0}; // offset in 32.32 fixed point, latency in nanoseconds
+        context_->getSourcei64(v.source, AL_SAMPLE_OFFSET_LATENCY_SOFT, values);
+        latency = static_cast<double>(values[1]) * 1e-9;
+    }
+    // The mixer counts a source that starts from the beginning of the first period it mixes, and
+    // that period began half a period before the play on average.
+    latency -= context_->period / 2.0;
+    // Before the first step there is no frame under way.
+    if (stepped_ == std::chrono::steady_clock::time_point{}) return latency;
+    return latency + std::chrono::duration<double>(std::chrono::steady_clock::now() - stepped_).count();
 }
 
 void OpenALAudioDevice::play(int voice) {
@@ -434,6 +454,7 @@ double OpenALAudioDevice::readDevice(const Voice& v) const {
 }
 
 void OpenALAudioDevice::step(double now, double dt) {
+    stepped_ = std::chrono::steady_clock::now();
     for (Voice& v : voices_) {
         if (!v.used || v.state != State::Playing || !v.clip) continue;
         ALint st = AL_STOPPED;
