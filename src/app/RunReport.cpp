@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/AudioSource.hpp"
 #include "engine/render/Camera.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/TileInfo.hpp"
@@ -86,6 +87,7 @@ void RunReport::update() {
     // The line itself, not the crosshair sprite, which shakes after every hit.
     const float line = controller->tileCamera->transform().localPosition.y + controller->savedTargetLocalPos.y;
     const float audio = music.getAudioTime();
+    const double reported = music.audioCom ? music.audioCom->reportedTime() : static_cast<double>(audio);
     const int rate = music.SampleRate();
     if (havePrev_ && line > prevLine_ && rate > 0) {
         for (const TileInfo* t : controller->trackedNotes) {
@@ -97,10 +99,14 @@ void RunReport::update() {
             const double f = (static_cast<double>(y) - prevLine_) / (static_cast<double>(line) - prevLine_);
             const double at = prevAudio_ + f * (static_cast<double>(audio) - prevAudio_);
             (resumesSeen_ > 0 ? errorsResumed_ : errors_).push_back(at - static_cast<double>(t->sample) / rate);
+            if (resumesSeen_ == 0)
+                errorsOutput_.push_back(prevReported_ + f * (reported - prevReported_) -
+                                        static_cast<double>(t->sample) / rate);
         }
     }
     prevLine_ = line;
     prevAudio_ = audio;
+    prevReported_ = reported;
     havePrev_ = true;
 }
 
@@ -163,6 +169,9 @@ std::string RunReport::json(std::int64_t frames, double seconds) const {
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(placementHash_));
     j["placements"] = {{"notes", placements_}, {"hash", hash}};
     j["sync"] = {{"notes", errors_.size()}, {"meanMs", round3(syncMeanMs())}, {"maxAbsMs", round3(syncMaxAbsMs())}};
+    j["outputSync"] = {{"notes", errorsOutput_.size()},
+                       {"meanMs", round3(meanMs(errorsOutput_))},
+                       {"maxAbsMs", round3(maxAbsMs(errorsOutput_))}};
     if (!errorsResumed_.empty())
         j["syncResumed"] = {{"notes", errorsResumed_.size()},
                             {"meanMs", round3(meanMs(errorsResumed_))},

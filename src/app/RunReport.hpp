@@ -34,6 +34,9 @@ public:
     double syncMeanMs() const;
     double syncMaxAbsMs() const;
     const std::vector<double>& resumedSyncErrors() const { return errorsResumed_; }
+    // The same crossings as syncErrors(), against what the audio output itself reported rather
+    // than the smoothed clock the field follows: headless the two agree to a few microseconds.
+    const std::vector<double>& outputSyncErrors() const { return errorsOutput_; }
     static double meanMs(const std::vector<double>& errors);
     static double maxAbsMs(const std::vector<double>& errors);
 
@@ -53,6 +56,7 @@ private:
     Snapshot last_;
     std::vector<double> errors_;        // before any resume
     std::vector<double> errorsResumed_; // after a resume (the put-back notes are measured again)
+    std::vector<double> errorsOutput_;  // before any resume, against the output's own position
     int resumesSeen_ = 0;
     std::unordered_set<std::int64_t> crossed_; // chart samples of the notes already measured
     // Every note placement seen on the field, hashed in the order the notes were laid out: the
@@ -64,6 +68,7 @@ private:
     int placements_ = 0;
     float prevLine_ = 0.0f;
     float prevAudio_ = 0.0f;
+    double prevReported_ = 0.0; // seconds of the clip
     bool havePrev_ = false;
 };
 

@@ -57,6 +57,10 @@ TEST_P(MusicSync, NotesCrossTheLineWithTheirMusicAtTheStartAndAfterAResume) {
         EXPECT_LE(std::fabs(app::RunReport::meanMs(*errors)), MEAN_LIMIT_MS);
         EXPECT_LE(app::RunReport::maxAbsMs(*errors), MAX_LIMIT_MS);
     }
+    // The virtual output reports the clock's own position: the second measure sees the same.
+    const auto& output = report.outputSyncErrors();
+    ASSERT_EQ(output.size(), report.syncErrors().size());
+    for (std::size_t i = 0; i < output.size(); ++i) EXPECT_NEAR(output[i], report.syncErrors()[i], 1e-5) << i;
 }
 
 // 60 fps ends both waits on a frame's edge; the others end them part of the way into a frame.

@@ -98,6 +98,8 @@ TEST(AudioOpenAL, SeekWhileStoppedAppliesAtPlayAndPauseHoldsThePosition) {
     EXPECT_GT(playing, 2.15f);
     EXPECT_LT(playing, 2.6f);
     EXPECT_GT(rig.device->devicePosition(rig.source.voiceId()), 2.0 * 44100);
+    // What the output said at the last step is what the clock was pulled toward: close to it.
+    EXPECT_NEAR(rig.source.reportedTime(), playing, 0.02);
 
     rig.source.pause();
     EXPECT_FALSE(rig.source.isPlaying());

@@ -42,6 +42,11 @@ public:
         return 0.0;
     }
 
+    // What the output itself said at the frame's audio step, in sample frames: the position()
+    // that the smoothed clock was pulled toward, standing still between two mixes. For measuring
+    // the clock against the output; the virtual device's position is exact.
+    virtual double reportedPosition(int voice) const { return position(voice); }
+
     virtual void setPitch(int voice, float pitch) = 0; // playback speed, >= 0
     virtual void setGain(int voice, float gain) = 0;   // 0..1, mute already applied
 

@@ -34,6 +34,11 @@ float AudioSource::time() const {
     return static_cast<float>(device_->position(voice_) / clip_->frequency());
 }
 
+double AudioSource::reportedTime() const {
+    if (!device_ || !clip_ || clip_->frequency() <= 0) return 0.0;
+    return device_->reportedPosition(voice_) / clip_->frequency();
+}
+
 void AudioSource::setTime(float seconds) {
     if (!clip_) return;
     setTimeSamples(std::llround(static_cast<double>(seconds) * clip_->frequency()));

@@ -24,6 +24,8 @@ public:
     float time() const; // seconds
     void setTime(float seconds);
     std::int64_t timeSamples() const; // sample frames
+    // What the output last reported, seconds: time() before smoothing (see AudioDevice).
+    double reportedTime() const;
     void setTimeSamples(std::int64_t s);
 
     float pitch() const; // playback speed; 1 = normal

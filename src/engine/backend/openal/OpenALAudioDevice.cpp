@@ -316,6 +316,7 @@ void OpenALAudioDevice::attachBuffer(Voice& v) {
 void OpenALAudioDevice::snap(Voice& v, double samples) {
     v.clock.setStepSeconds(context_->period);
     v.clock.snap(now_(), samples - startDelay(v) * nominalRate(v), nominalRate(v));
+    v.reported = v.clock.at(now_());
 }
 
 double OpenALAudioDevice::startDelay(int voice) const {
@@ -411,6 +412,12 @@ double OpenALAudioDevice::position(int voice) const {
     return clamp(*v, v->clock.at(now_()));
 }
 
+double OpenALAudioDevice::reportedPosition(int voice) const {
+    const Voice* v = find(voice);
+    if (!v) return 0.0;
+    return v->state == State::Playing ? clamp(*v, v->reported) : v->position;
+}
+
 double OpenALAudioDevice::smoothedSeconds(int voice, double nowSeconds) const {
     const Voice* v = find(voice);
     if (!v || !v->clip || v->clip->frequency() <= 0) return 0.0;
@@ -464,7 +471,8 @@ void OpenALAudioDevice::step(double now, double dt) {
             v.position = 0;
             continue;
         }
-        v.clock.update(now, dt, readDevice(v));
+        v.reported = readDevice(v);
+        v.clock.update(now, dt, v.reported);
     }
 }
 

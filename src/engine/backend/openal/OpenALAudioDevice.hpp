@@ -42,6 +42,7 @@ public:
     double position(int voice) const override;
 
     double startDelay(int voice) const override;
+    double reportedPosition(int voice) const override;
 
     void setPitch(int voice, float pitch) override;
     void setGain(int voice, float gain) override;
@@ -73,6 +74,7 @@ private:
         float pitch = 1;
         float gain = 1;
         SmoothedClock clock; // while playing
+        double reported = 0; // sample frames, the device's latency-compensated position at the last step
     };
     Voice* find(int voice);
     const Voice* find(int voice) const;
