@@ -17,6 +17,15 @@
 
 namespace app {
 
+double OutputLead::add(double now, double reported, double rate) {
+    if (!reports_.empty() && reported <= reports_.back().second - SEEK_BACK) reports_.clear();
+    reports_.emplace_back(now, reported);
+    while (reports_.front().first < now - READING_WINDOW) reports_.pop_front();
+    double lead = reported;
+    for (const auto& [t, r] : reports_) lead = std::max(lead, r + rate * (now - t));
+    return lead;
+}
+
 void RunReport::notePlacements() {
     // A tile is a new placement when it was not on the field at the last look, or carried another
     // note then. Tiles stay on the field for many frames, so one look per frame sees them all.
@@ -87,7 +96,12 @@ void RunReport::update() {
     // The line itself, not the crosshair sprite, which shakes after every hit.
     const float line = controller->tileCamera->transform().localPosition.y + controller->savedTargetLocalPos.y;
     const float audio = music.getAudioTime();
-    const double reported = music.audioCom ? music.audioCom->reportedTime() : static_cast<double>(audio);
+    const engine::AudioSource* source = music.audioCom;
+    double output = audio;
+    if (source && source->isPlaying())
+        output = outputLead_.add(time().unscaledTime, source->reportedTime(), source->pitch());
+    else
+        outputLead_.reset();
     const int rate = music.SampleRate();
     if (havePrev_ && line > prevLine_ && rate > 0) {
         for (const TileInfo* t : controller->trackedNotes) {
@@ -100,13 +114,13 @@ void RunReport::update() {
             const double at = prevAudio_ + f * (static_cast<double>(audio) - prevAudio_);
             (resumesSeen_ > 0 ? errorsResumed_ : errors_).push_back(at - static_cast<double>(t->sample) / rate);
             if (resumesSeen_ == 0)
-                errorsOutput_.push_back(prevReported_ + f * (reported - prevReported_) -
+                errorsOutput_.push_back(prevOutput_ + f * (output - prevOutput_) -
                                         static_cast<double>(t->sample) / rate);
         }
     }
     prevLine_ = line;
     prevAudio_ = audio;
-    prevReported_ = reported;
+    prevOutput_ = output;
     havePrev_ = true;
 }
 

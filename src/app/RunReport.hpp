@@ -3,6 +3,7 @@
 // For every player note it records the audio time at which the crosshair line reached the note
 // (interpolated between the two frames around the crossing) minus the note's own time.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +16,23 @@ class LevelSceneController;
 class TileInfo;
 
 namespace app {
+
+// Where an audio output is, from what it reported at each frame: its position stands still between
+// two mixes and lags while a mix comes late, but is never ahead of what is heard, so the highest
+// report of the last READING_WINDOW, carried forward at the playing rate, bounds it best.
+class OutputLead {
+public:
+    static constexpr double READING_WINDOW = 0.25; // engine seconds
+    static constexpr double SEEK_BACK = 0.05;      // clip seconds
+    // The lead at engine time `now` after a report of `reported` clip seconds, the output playing
+    // `rate` clip seconds per engine second. A report SEEK_BACK or more behind the last (a seek)
+    // starts over; less, it is the output's latency estimate moving.
+    double add(double now, double reported, double rate);
+    void reset() { reports_.clear(); }
+
+private:
+    std::deque<std::pair<double, double>> reports_; // (engine seconds, clip seconds)
+};
 
 class RunReport : public engine::Component {
 public:
@@ -34,8 +52,9 @@ public:
     double syncMeanMs() const;
     double syncMaxAbsMs() const;
     const std::vector<double>& resumedSyncErrors() const { return errorsResumed_; }
-    // The same crossings as syncErrors(), against what the audio output itself reported rather
-    // than the smoothed clock the field follows: headless the two agree to a few microseconds.
+    // The same crossings as syncErrors(), against where the audio output's own reports put it
+    // (see OutputLead) rather than the smoothed clock the field follows: headless the two agree to
+    // a few microseconds.
     const std::vector<double>& outputSyncErrors() const { return errorsOutput_; }
     static double meanMs(const std::vector<double>& errors);
     static double maxAbsMs(const std::vector<double>& errors);
@@ -68,7 +87,8 @@ private:
     int placements_ = 0;
     float prevLine_ = 0.0f;
     float prevAudio_ = 0.0f;
-    double prevReported_ = 0.0; // seconds of the clip
+    OutputLead outputLead_;
+    double prevOutput_ = 0.0; // seconds of the clip, the output's lead at the previous frame
     bool havePrev_ = false;
 };
 
