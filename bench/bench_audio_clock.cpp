@@ -37,23 +37,34 @@ std::shared_ptr<engine::AudioClip> makeClip(double seconds, int rate) {
     return engine::AudioClip::fromPcm(std::move(pcm), rate, 2, "tone");
 }
 
-void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
+// Gives `scene` an audio system on OpenAL; nullptr when no OpenAL device opens.
+engine::OpenALAudioDevice* provideOpenAL(engine::Scene& scene) {
     // Chosen before the first OpenAL call of the process, as on a machine without a sound card.
     setenv("ALSOFT_DRIVERS", "null", 0);
+    const engine::Time* time = &scene.time();
+    auto opened = engine::OpenALAudioDevice::open([time] { return time->unscaledTime; });
+    engine::OpenALAudioDevice* device = opened.get();
+    scene.provideService(std::make_unique<engine::AudioSystem>(scene, std::move(opened)));
+    return device;
+}
+
+engine::AudioSource& addTone(engine::Scene& scene, double seconds, int rate, float pitch) {
+    auto& source = scene.createObject("music").add<engine::AudioSource>();
+    source.setClip(makeClip(seconds, rate));
+    source.setPitch(pitch);
+    return source;
+}
+
+void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
     const int rate = 44100;
     for (auto _ : state) {
         engine::Scene scene;
-        const engine::Time* time = &scene.time();
-        auto opened = engine::OpenALAudioDevice::open([time] { return time->unscaledTime; });
-        engine::OpenALAudioDevice* device = opened.get();
-        scene.provideService(std::make_unique<engine::AudioSystem>(scene, std::move(opened)));
+        engine::OpenALAudioDevice* device = provideOpenAL(scene);
         if (!device) {
             state.SkipWithError("no OpenAL device");
             break;
         }
-        auto& source = scene.createObject("music").add<engine::AudioSource>();
-        source.setClip(makeClip(RUN_SECONDS * pitch + 2.0, rate));
-        source.setPitch(pitch);
+        auto& source = addTone(scene, RUN_SECONDS * pitch + 2.0, rate, pitch);
         const int voice = source.voiceId();
 
         const auto start = Clock::now();
@@ -132,21 +143,15 @@ constexpr double SCHEDULE_FOLLOW_SECONDS = 0.8;
 constexpr double SCHEDULE_SETTLED_AFTER = 0.4; // seconds after the start
 
 void BM_ScheduledStart(benchmark::State& state, float pitch) {
-    setenv("ALSOFT_DRIVERS", "null", 0);
     const int rate = 44100;
     for (auto _ : state) {
         engine::Scene scene;
-        const engine::Time* time = &scene.time();
-        auto opened = engine::OpenALAudioDevice::open([time] { return time->unscaledTime; });
-        engine::OpenALAudioDevice* device = opened.get();
-        scene.provideService(std::make_unique<engine::AudioSystem>(scene, std::move(opened)));
+        engine::OpenALAudioDevice* device = provideOpenAL(scene);
         if (!device) {
             state.SkipWithError("no OpenAL device");
             break;
         }
-        auto& source = scene.createObject("music").add<engine::AudioSource>();
-        source.setClip(makeClip(SCHEDULE_FOLLOW_SECONDS * pitch + 3.0, rate));
-        source.setPitch(pitch);
+        auto& source = addTone(scene, SCHEDULE_FOLLOW_SECONDS * pitch + 3.0, rate, pitch);
         source.setMute(true);
         const int voice = source.voiceId();
         const auto start = Clock::now();
