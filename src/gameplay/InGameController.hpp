@@ -172,6 +172,9 @@ public:
     void TracknotesMissedReset();
     void startGame();
     bool isPlaying() override { return flagGameState == GameState::ISPLAYING; }
+    // The shake after a hit sets the crosshair's place every frame until it ends: a drag meanwhile
+    // is lost.
+    bool crossHairShaking() const;
     void pauseGame();
     void resumeGame();
     bool isGameOver() const {
