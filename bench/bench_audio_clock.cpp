@@ -48,23 +48,28 @@ engine::OpenALAudioDevice* provideOpenAL(engine::Scene& scene) {
     return device;
 }
 
-engine::AudioSource& addTone(engine::Scene& scene, double seconds, int rate, float pitch) {
-    auto& source = scene.createObject("music").add<engine::AudioSource>();
-    source.setClip(makeClip(seconds, rate));
-    source.setPitch(pitch);
-    return source;
-}
+// A scene playing nothing yet but with a tone of `seconds` set up at `pitch` on OpenAL.
+struct ToneRig {
+    static constexpr int RATE = 44100;
+    engine::Scene scene;
+    engine::OpenALAudioDevice* device = provideOpenAL(scene); // null: no OpenAL device opened
+    engine::AudioSource& source = scene.createObject("music").add<engine::AudioSource>();
+
+    ToneRig(double seconds, float pitch) {
+        source.setClip(makeClip(seconds, RATE));
+        source.setPitch(pitch);
+    }
+};
 
 void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
-    const int rate = 44100;
+    const int rate = ToneRig::RATE;
     for (auto _ : state) {
-        engine::Scene scene;
-        engine::OpenALAudioDevice* device = provideOpenAL(scene);
-        if (!device) {
+        ToneRig rig(RUN_SECONDS * pitch + 2.0, pitch);
+        if (!rig.device) {
             state.SkipWithError("no OpenAL device");
             break;
         }
-        auto& source = addTone(scene, RUN_SECONDS * pitch + 2.0, rate, pitch);
+        auto& [scene, device, source] = rig;
         const int voice = source.voiceId();
 
         const auto start = Clock::now();
@@ -143,15 +148,14 @@ constexpr double SCHEDULE_FOLLOW_SECONDS = 0.8;
 constexpr double SCHEDULE_SETTLED_AFTER = 0.4; // seconds after the start
 
 void BM_ScheduledStart(benchmark::State& state, float pitch) {
-    const int rate = 44100;
+    const int rate = ToneRig::RATE;
     for (auto _ : state) {
-        engine::Scene scene;
-        engine::OpenALAudioDevice* device = provideOpenAL(scene);
-        if (!device) {
+        ToneRig rig(SCHEDULE_FOLLOW_SECONDS * pitch + 3.0, pitch);
+        if (!rig.device) {
             state.SkipWithError("no OpenAL device");
             break;
         }
-        auto& source = addTone(scene, SCHEDULE_FOLLOW_SECONDS * pitch + 3.0, rate, pitch);
+        auto& [scene, device, source] = rig;
         source.setMute(true);
         const int voice = source.voiceId();
         const auto start = Clock::now();
