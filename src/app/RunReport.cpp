@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -18,12 +19,19 @@
 namespace app {
 
 double OutputLead::add(double now, double reported, double rate) {
-    if (!reports_.empty() && reported <= reports_.back().second - SEEK_BACK) reports_.clear();
+    if (!reports_.empty() && reported <= reports_.back().second - SEEK_BACK) reset();
+    auto carried = [&](const Report& r) { return r.second + rate * (now - r.first); };
+    if (pending_ && reported >= carried(*pending_) - SPIKE) reports_.push_back(*pending_);
+    pending_.reset();
+    while (!reports_.empty() && reports_.front().first < now - READING_WINDOW) reports_.pop_front();
+    double lead = -std::numeric_limits<double>::infinity();
+    for (const Report& r : reports_) lead = std::max(lead, carried(r));
+    if (!reports_.empty() && reported > lead + SPIKE) {
+        pending_ = Report{now, reported};
+        return lead;
+    }
     reports_.emplace_back(now, reported);
-    while (reports_.front().first < now - READING_WINDOW) reports_.pop_front();
-    double lead = reported;
-    for (const auto& [t, r] : reports_) lead = std::max(lead, r + rate * (now - t));
-    return lead;
+    return std::max(lead, reported);
 }
 
 void RunReport::notePlacements() {

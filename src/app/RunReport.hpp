@@ -4,6 +4,7 @@
 // (interpolated between the two frames around the crossing) minus the note's own time.
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -18,20 +19,28 @@ class TileInfo;
 namespace app {
 
 // Where an audio output is, from what it reported at each frame: its position stands still between
-// two mixes and lags while a mix comes late, but is never ahead of what is heard, so the highest
-// report of the last READING_WINDOW, carried forward at the playing rate, bounds it best.
+// two mixes and lags while a mix comes late, so the highest report of the last READING_WINDOW,
+// carried forward at the playing rate, bounds it best. Now and then OpenAL's null output reports
+// one position several milliseconds ahead and the next frame is back on the line: a report that
+// far ahead of the others counts only once the next one bears it out.
 class OutputLead {
 public:
     static constexpr double READING_WINDOW = 0.25; // engine seconds
     static constexpr double SEEK_BACK = 0.05;      // clip seconds
+    static constexpr double SPIKE = 0.003;         // clip seconds
     // The lead at engine time `now` after a report of `reported` clip seconds, the output playing
     // `rate` clip seconds per engine second. A report SEEK_BACK or more behind the last (a seek)
     // starts over; less, it is the output's latency estimate moving.
     double add(double now, double reported, double rate);
-    void reset() { reports_.clear(); }
+    void reset() {
+        reports_.clear();
+        pending_.reset();
+    }
 
 private:
-    std::deque<std::pair<double, double>> reports_; // (engine seconds, clip seconds)
+    using Report = std::pair<double, double>; // (engine seconds, clip seconds)
+    std::deque<Report> reports_;
+    std::optional<Report> pending_; // SPIKE or more ahead of the lead, until the next report
 };
 
 class RunReport : public engine::Component {
