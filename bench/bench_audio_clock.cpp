@@ -37,23 +37,39 @@ std::shared_ptr<engine::AudioClip> makeClip(double seconds, int rate) {
     return engine::AudioClip::fromPcm(std::move(pcm), rate, 2, "tone");
 }
 
-void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
+// Gives `scene` an audio system on OpenAL; nullptr when no OpenAL device opens.
+engine::OpenALAudioDevice* provideOpenAL(engine::Scene& scene) {
     // Chosen before the first OpenAL call of the process, as on a machine without a sound card.
     setenv("ALSOFT_DRIVERS", "null", 0);
-    const int rate = 44100;
+    const engine::Time* time = &scene.time();
+    auto opened = engine::OpenALAudioDevice::open([time] { return time->unscaledTime; });
+    engine::OpenALAudioDevice* device = opened.get();
+    scene.provideService(std::make_unique<engine::AudioSystem>(scene, std::move(opened)));
+    return device;
+}
+
+// A scene playing nothing yet but with a tone of `seconds` set up at `pitch` on OpenAL.
+struct ToneRig {
+    static constexpr int RATE = 44100;
+    engine::Scene scene;
+    engine::OpenALAudioDevice* device = provideOpenAL(scene); // null: no OpenAL device opened
+    engine::AudioSource& source = scene.createObject("music").add<engine::AudioSource>();
+
+    ToneRig(double seconds, float pitch) {
+        source.setClip(makeClip(seconds, RATE));
+        source.setPitch(pitch);
+    }
+};
+
+void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
+    const int rate = ToneRig::RATE;
     for (auto _ : state) {
-        engine::Scene scene;
-        const engine::Time* time = &scene.time();
-        auto opened = engine::OpenALAudioDevice::open([time] { return time->unscaledTime; });
-        engine::OpenALAudioDevice* device = opened.get();
-        scene.provideService(std::make_unique<engine::AudioSystem>(scene, std::move(opened)));
-        if (!device) {
+        ToneRig rig(RUN_SECONDS * pitch + 2.0, pitch);
+        if (!rig.device) {
             state.SkipWithError("no OpenAL device");
             break;
         }
-        auto& source = scene.createObject("music").add<engine::AudioSource>();
-        source.setClip(makeClip(RUN_SECONDS * pitch + 2.0, rate));
-        source.setPitch(pitch);
+        auto& [scene, device, source] = rig;
         const int voice = source.voiceId();
 
         const auto start = Clock::now();
@@ -122,8 +138,80 @@ void BM_AudioClockAgainstDevice(benchmark::State& state, float pitch) {
     }
 }
 
+// Music started on a schedule, as the play screen does after its one-second wait: the frame that
+// plays it comes up to a frame late and the output is heard later still. Each start is followed
+// for SCHEDULE_FOLLOW_SECONDS of 60 fps frames; counters, in milliseconds of the clip: how far the
+// smoothed clock and the device's own position (the top of its steps, latency-compensated) are
+// from the schedule once settled, on average and at worst over the starts. Positive: ahead.
+constexpr int SCHEDULED_STARTS = 12;
+constexpr double SCHEDULE_FOLLOW_SECONDS = 0.8;
+constexpr double SCHEDULE_SETTLED_AFTER = 0.4; // seconds after the start
+
+void BM_ScheduledStart(benchmark::State& state, float pitch) {
+    const int rate = ToneRig::RATE;
+    for (auto _ : state) {
+        ToneRig rig(SCHEDULE_FOLLOW_SECONDS * pitch + 3.0, pitch);
+        if (!rig.device) {
+            state.SkipWithError("no OpenAL device");
+            break;
+        }
+        auto& [scene, device, source] = rig;
+        source.setMute(true);
+        const int voice = source.voiceId();
+        const auto start = Clock::now();
+        auto frame = [&] {
+            const double now = std::chrono::duration<double>(Clock::now() - start).count();
+            scene.time().beginFrame(static_cast<float>(now - scene.time().unscaledTime));
+            scene.stepServices(engine::FramePhase::Audio);
+            scene.startAndUpdateComponents();
+        };
+        std::vector<double> clockOffsets, deviceOffsets; // ms, one per start
+        for (int n = 0; n < SCHEDULED_STARTS; ++n) {
+            source.stop();
+            source.setTime(1.0f);
+            frame();
+            // Lateness spread over a frame, as a wait ending anywhere inside one.
+            const double due = scene.time().unscaledTime - FRAME * (n + 0.5) / SCHEDULED_STARTS;
+            source.playOnSchedule(due);
+            double clockSum = 0, deviceLead = -1e9;
+            int settled = 0;
+            for (int f = 0; f < static_cast<int>(SCHEDULE_FOLLOW_SECONDS / FRAME); ++f) {
+                std::this_thread::sleep_until(start +
+                                              std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(scene.time().unscaledTime + FRAME)));
+                frame();
+                const double t = scene.time().unscaledTime;
+                const double scheduled = 1.0 + (t - due) * pitch; // clip seconds
+                if (t - due < SCHEDULE_SETTLED_AFTER) continue;
+                clockSum += (source.time() - scheduled) * 1000.0;
+                deviceLead = std::max(deviceLead, (device->devicePosition(voice) / rate - scheduled) * 1000.0);
+                ++settled;
+            }
+            clockOffsets.push_back(settled ? clockSum / settled : 0.0);
+            deviceOffsets.push_back(deviceLead);
+        }
+        auto mean = [](const std::vector<double>& v) {
+            double s = 0;
+            for (double x : v) s += x;
+            return v.empty() ? 0.0 : s / static_cast<double>(v.size());
+        };
+        auto worst = [](const std::vector<double>& v) {
+            double m = 0;
+            for (double x : v) m = std::max(m, std::abs(x));
+            return m;
+        };
+        state.counters["clock_offset_ms"] = mean(clockOffsets);
+        state.counters["clock_worst_ms"] = worst(clockOffsets);
+        state.counters["device_offset_ms"] = mean(deviceOffsets);
+        state.counters["device_worst_ms"] = worst(deviceOffsets);
+        state.counters["mixer_period_ms"] = device->mixerPeriodSeconds() * 1000.0;
+    }
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_ScheduledStart, pitch_1_0, 1.0f)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ScheduledStart, pitch_1_2, 1.2f)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_AudioClockAgainstDevice, pitch_1_0, 1.0f)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_AudioClockAgainstDevice, pitch_1_2, 1.2f)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

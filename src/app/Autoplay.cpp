@@ -1,5 +1,6 @@
 #include "app/Autoplay.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Input.hpp"
@@ -69,8 +70,16 @@ void Autoplay::update() {
     engine::Input& input = scene().input();
     const float width = engine::Camera::screenWidth();
     const float height = engine::Camera::screenHeight();
+    const float gain = controller->touchSensitive != 0.0f ? controller->touchSensitive : 1.0f;
+    const float pixelsPerUnit = controller->tileCamera->pixelsPerUnit();
+    const float now = controller->target->transform.localPosition.x;
+    // Where the finger stands for the crosshair's place when the whole crosshair range is laid
+    // out across the screen from its middle: gripped there, the finger reaches every lane without
+    // a re-grip, which costs frames the notes do not wait for when frames run long.
+    const float home = width * 0.5f + now / gain * pixelsPerUnit;
     if (!down_) {
-        finger_ = {regripX_ >= 0.0f ? regripX_ : width * 0.5f, height * 0.25f};
+        const float x = regripX_ >= 0.0f ? regripX_ : home;
+        finger_ = {std::clamp(x, width * EDGE_MARGIN, width * (1.0f - EDGE_MARGIN)), height * 0.25f};
         regripX_ = -1.0f;
         input.touchDown(FINGER, finger_);
         down_ = true;
@@ -83,15 +92,19 @@ void Autoplay::update() {
         --settle_;
         return;
     }
+    // Travel during the shake would be lost while the finger still went that far, and the finger
+    // would wander off its place towards an edge and a re-grip.
+    if (controller->crossHairShaking()) return;
     const TileInfo* note = nextPlayerNote(*controller);
-    const float now = controller->target->transform.localPosition.x;
     float wanted = note ? controller->clampCrossHairX(note->transform().localPosition.x) : now;
     if (note) wanted = stepAsideFromHold(*controller, *note, wanted);
-    const float gain = controller->touchSensitive != 0.0f ? controller->touchSensitive : 1.0f;
     // The crosshair follows the finger's sideways travel times the sensitivity.
-    const float travelPixels = (wanted - now) / gain * controller->tileCamera->pixelsPerUnit();
+    const float travelPixels = (wanted - now) / gain * pixelsPerUnit;
     if (std::fabs(travelPixels) < 0.5f) {
-        if (std::fabs(finger_.x - width * 0.5f) > width * MIDDLE_BAND) {
+        // A finger that wandered from its place is put back while no note is near.
+        const bool noteNear = note && note->transform().localPosition.y - controller->crossHairFieldPosition().y <
+                                          controller->speed * LOOKAHEAD_SECONDS;
+        if (!noteNear && std::fabs(finger_.x - home) > width * MIDDLE_BAND) {
             input.touchUp(FINGER, finger_);
             down_ = false;
         }
@@ -102,7 +115,9 @@ void Autoplay::update() {
         // Re-grip where the whole travel fits: lifting forgets the drag, the next touch starts anew.
         input.touchUp(FINGER, finger_);
         down_ = false;
-        regripX_ = width * 0.5f - travelPixels * 0.5f;
+        const float homeTravelEnd = home + travelPixels;
+        const bool fitsFromHome = homeTravelEnd >= width * EDGE_MARGIN && homeTravelEnd <= width * (1.0f - EDGE_MARGIN);
+        regripX_ = fitsFromHome ? home : width * 0.5f - travelPixels * 0.5f;
         return;
     }
     finger_.x = x;

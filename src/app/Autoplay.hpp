@@ -20,10 +20,11 @@ public:
     // and go with retries, the next song and home), instead of the two pointers above.
     LevelSceneController* menu = nullptr;
     static constexpr int FINGER = 0;
-    // The finger is lifted and put down again before it would leave the screen, and also while
-    // nothing needs steering if it has wandered away from the middle.
+    // The finger goes down where it stands for the crosshair's place (see update), is lifted and
+    // put down again before it would leave the screen, and also while no note is near if it has
+    // wandered from that place.
     static constexpr float EDGE_MARGIN = 0.05f; // fraction of the screen width
-    static constexpr float MIDDLE_BAND = 0.2f;  // fraction of the screen width each side of the centre
+    static constexpr float MIDDLE_BAND = 0.2f;  // fraction of the screen width it may wander from it
 
     static constexpr float LOOKAHEAD_SECONDS = 0.25f;
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/AudioSource.hpp"
 #include "engine/render/Camera.hpp"
 #include "gameplay/InGameController.hpp"
 #include "gameplay/TileInfo.hpp"
@@ -15,6 +17,22 @@
 #include "timeline/NotePayload.hpp"
 
 namespace app {
+
+double OutputLead::add(double now, double reported, double rate) {
+    if (!reports_.empty() && reported <= reports_.back().second - SEEK_BACK) reset();
+    auto carried = [&](const Report& r) { return r.second + rate * (now - r.first); };
+    if (pending_ && reported >= carried(*pending_) - SPIKE) reports_.push_back(*pending_);
+    pending_.reset();
+    while (!reports_.empty() && reports_.front().first < now - READING_WINDOW) reports_.pop_front();
+    double lead = -std::numeric_limits<double>::infinity();
+    for (const Report& r : reports_) lead = std::max(lead, carried(r));
+    if (!reports_.empty() && reported > lead + SPIKE) {
+        pending_ = Report{now, reported};
+        return lead;
+    }
+    reports_.emplace_back(now, reported);
+    return std::max(lead, reported);
+}
 
 void RunReport::notePlacements() {
     // A tile is a new placement when it was not on the field at the last look, or carried another
@@ -86,6 +104,12 @@ void RunReport::update() {
     // The line itself, not the crosshair sprite, which shakes after every hit.
     const float line = controller->tileCamera->transform().localPosition.y + controller->savedTargetLocalPos.y;
     const float audio = music.getAudioTime();
+    const engine::AudioSource* source = music.audioCom;
+    double output = audio;
+    if (source && source->isPlaying())
+        output = outputLead_.add(time().unscaledTime, source->reportedTime(), source->pitch());
+    else
+        outputLead_.reset();
     const int rate = music.SampleRate();
     if (havePrev_ && line > prevLine_ && rate > 0) {
         for (const TileInfo* t : controller->trackedNotes) {
@@ -97,10 +121,14 @@ void RunReport::update() {
             const double f = (static_cast<double>(y) - prevLine_) / (static_cast<double>(line) - prevLine_);
             const double at = prevAudio_ + f * (static_cast<double>(audio) - prevAudio_);
             (resumesSeen_ > 0 ? errorsResumed_ : errors_).push_back(at - static_cast<double>(t->sample) / rate);
+            if (resumesSeen_ == 0)
+                errorsOutput_.push_back(prevOutput_ + f * (output - prevOutput_) -
+                                        static_cast<double>(t->sample) / rate);
         }
     }
     prevLine_ = line;
     prevAudio_ = audio;
+    prevOutput_ = output;
     havePrev_ = true;
 }
 
@@ -163,6 +191,9 @@ std::string RunReport::json(std::int64_t frames, double seconds) const {
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(placementHash_));
     j["placements"] = {{"notes", placements_}, {"hash", hash}};
     j["sync"] = {{"notes", errors_.size()}, {"meanMs", round3(syncMeanMs())}, {"maxAbsMs", round3(syncMaxAbsMs())}};
+    j["outputSync"] = {{"notes", errorsOutput_.size()},
+                       {"meanMs", round3(meanMs(errorsOutput_))},
+                       {"maxAbsMs", round3(maxAbsMs(errorsOutput_))}};
     if (!errorsResumed_.empty())
         j["syncResumed"] = {{"notes", errorsResumed_.size()},
                             {"meanMs", round3(meanMs(errorsResumed_))},

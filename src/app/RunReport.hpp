@@ -3,6 +3,8 @@
 // For every player note it records the audio time at which the crosshair line reached the note
 // (interpolated between the two frames around the crossing) minus the note's own time.
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +17,31 @@ class LevelSceneController;
 class TileInfo;
 
 namespace app {
+
+// Where an audio output is, from what it reported at each frame: its position stands still between
+// two mixes and lags while a mix comes late, so the highest report of the last READING_WINDOW,
+// carried forward at the playing rate, bounds it best. Now and then OpenAL's null output reports
+// one position several milliseconds ahead and the next frame is back on the line: a report that
+// far ahead of the others counts only once the next one bears it out.
+class OutputLead {
+public:
+    static constexpr double READING_WINDOW = 0.25; // engine seconds
+    static constexpr double SEEK_BACK = 0.05;      // clip seconds
+    static constexpr double SPIKE = 0.003;         // clip seconds
+    // The lead at engine time `now` after a report of `reported` clip seconds, the output playing
+    // `rate` clip seconds per engine second. A report SEEK_BACK or more behind the last (a seek)
+    // starts over; less, it is the output's latency estimate moving.
+    double add(double now, double reported, double rate);
+    void reset() {
+        reports_.clear();
+        pending_.reset();
+    }
+
+private:
+    using Report = std::pair<double, double>; // (engine seconds, clip seconds)
+    std::deque<Report> reports_;
+    std::optional<Report> pending_; // SPIKE or more ahead of the lead, until the next report
+};
 
 class RunReport : public engine::Component {
 public:
@@ -34,6 +61,10 @@ public:
     double syncMeanMs() const;
     double syncMaxAbsMs() const;
     const std::vector<double>& resumedSyncErrors() const { return errorsResumed_; }
+    // The same crossings as syncErrors(), against where the audio output's own reports put it
+    // (see OutputLead) rather than the smoothed clock the field follows: headless the two agree to
+    // a few microseconds.
+    const std::vector<double>& outputSyncErrors() const { return errorsOutput_; }
     static double meanMs(const std::vector<double>& errors);
     static double maxAbsMs(const std::vector<double>& errors);
 
@@ -53,6 +84,7 @@ private:
     Snapshot last_;
     std::vector<double> errors_;        // before any resume
     std::vector<double> errorsResumed_; // after a resume (the put-back notes are measured again)
+    std::vector<double> errorsOutput_;  // before any resume, against the output's own position
     int resumesSeen_ = 0;
     std::unordered_set<std::int64_t> crossed_; // chart samples of the notes already measured
     // Every note placement seen on the field, hashed in the order the notes were laid out: the
@@ -64,6 +96,8 @@ private:
     int placements_ = 0;
     float prevLine_ = 0.0f;
     float prevAudio_ = 0.0f;
+    OutputLead outputLead_;
+    double prevOutput_ = 0.0; // seconds of the clip, the output's lead at the previous frame
     bool havePrev_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "catalogue/SongDataModel.hpp"
 #include "engine/Log.hpp"
 #include "engine/Scene.hpp"
+#include "engine/audio/AudioSource.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "engine/render/Text.hpp"
@@ -178,7 +179,7 @@ void InGameController::update() {
         cam.y -= CAMERA_BACK_SPEED * time().deltaTime;
         break;
     case GameState::ISPLAYING:
-        cam.y += speed * time().deltaTime;
+        scroll(cam);
         checkNotesVisibleInCamera();
         steerWithKeys();
         handleTouch();
@@ -186,6 +187,25 @@ void InGameController::update() {
     default:
         break;
     }
+}
+
+void InGameController::scroll(engine::Vec3& cam) {
+    const engine::AudioSource* music = musicGameController ? musicGameController->audioCom : nullptr;
+    if (!music || !music->isPlaying() || !songData || songData->pitch <= 0.0f) {
+        followsMusic = false;
+        cam.y += speed * time().deltaTime;
+        return;
+    }
+    // While the music plays the field is where its clock says, not where the frame times add up
+    // to: an output mixes late now and then and plays a pitch only nearly, and float sums drift.
+    const double perMusicSecond = static_cast<double>(speed) / songData->pitch; // world units
+    const double t = music->time();
+    if (!followsMusic) {
+        // Taken up where the frame's scroll would have brought it: the music started on time.
+        scrollOrigin = static_cast<double>(cam.y + speed * time().deltaTime) - perMusicSecond * t;
+        followsMusic = true;
+    }
+    cam.y = static_cast<float>(scrollOrigin + perMusicSecond * t);
 }
 
 void InGameController::checkNotesVisibleInCamera() {

@@ -197,6 +197,8 @@ void InGameController::shakeCrossHair(float duration) {
     crossHairShake_->setAutoKill(false);
 }
 
+bool InGameController::crossHairShaking() const { return crossHairShake_ && crossHairShake_->isPlaying(); }
+
 void InGameController::calculatePerfectOrBadText(float x1, float x2) {
     if (HitBand::isPerfect(x1, x2)) {
         ++perfectCount;

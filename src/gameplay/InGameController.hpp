@@ -104,7 +104,10 @@ public:
     int countNoteMissed = 0;
     GameState flagGameState = GameState::PREPARE;
     float scaleDistance = constScaleDistance;
-    float speed = 0.0f;        // world units per second
+    float speed = 0.0f; // world units per second
+    // While the music plays, the camera's height is scrollOrigin + music seconds x speed / pitch.
+    bool followsMusic = false;
+    double scrollOrigin = 0.0; // world units
     float defaultSpeed = 0.0f; // world units per second, before the pitch
     std::shared_ptr<SongDataModel> songData;
     double lastedCheckLevelCompleted = 0.0; // engine clock, seconds
@@ -169,6 +172,9 @@ public:
     void TracknotesMissedReset();
     void startGame();
     bool isPlaying() override { return flagGameState == GameState::ISPLAYING; }
+    // The shake after a hit sets the crosshair's place every frame until it ends: a drag meanwhile
+    // is lost.
+    bool crossHairShaking() const;
     void pauseGame();
     void resumeGame();
     bool isGameOver() const {
@@ -176,6 +182,7 @@ public:
     }
     void Restart();
     void updateTouchSensitive(float val) { touchSensitive = val; }
+    void scroll(engine::Vec3& cam); // a playing frame's scroll of the tile camera
     void checkNotesVisibleInCamera();
     void checkLevelCompleted();
     void levelCompleted();
@@ -201,7 +208,6 @@ public:
     void resetLongNoteFirstPosition();
     void addNoteMissedBack();
     void resetTargetPosition();
-    void resumeMusic();
     void resetOnResume();
     int resumesTaken = 0; // resumed runs since the song was started, for the run report
 

@@ -7,6 +7,7 @@
 #include "engine/Scene.hpp"
 #include "engine/render/Camera.hpp"
 #include "gameplay/InGameController.hpp"
+#include "gameplay/ModeRules.hpp"
 #include "gameplay/TileInfo.hpp"
 #include "timeline/MusicGameController.hpp"
 
@@ -32,7 +33,11 @@ void InGameController::generateTilesPosition() {
 }
 
 float InGameController::extraDistanceToTile() const {
-    return extraY + (tileCamera->transform().localPosition.y + scaleDistance * -0.41f);
+    // The conversion camera is centred to make up for this term at NORMAL's spacing, and the term
+    // is a height on the field, the same in every mode: grown with the spacing, it put HARD and
+    // EXPERT notes on the line 11 and 8 ms before their music.
+    constexpr float LINE_TERM = ModeRules::of(GameMode::NORMAL).scaleDistance * -0.41f; // world units
+    return extraY + (tileCamera->transform().localPosition.y + LINE_TERM);
 }
 
 void InGameController::computeYOfNextNotesAnd2PreviousNotes(float y, float y1, float y2) {

@@ -41,7 +41,7 @@ void InGameController::continuePlaying() {
         resetOnResume();
         flagGameState = GameState::ISPLAYING;
         if (savedCamPos->audioTime != 0.0f)
-            invoke(&InGameController::resumeMusic, RESUME_MUSIC_DELAY);
+            musicGameController->ResumeAfter(RESUME_MUSIC_DELAY);
         else
             musicGameController->playDelay1Seconds();
     };
@@ -102,8 +102,6 @@ void InGameController::resetTargetPosition() {
     engine::Vec3& p = target->transform.localPosition;
     p = {0.0f, p.y, p.z};
 }
-
-void InGameController::resumeMusic() { musicGameController->Resume(); }
 
 void InGameController::resetOnResume() {
     countNoteMissed = 0;

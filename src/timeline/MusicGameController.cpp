@@ -309,12 +309,18 @@ void MusicGameController::StartPlaying() {
     playDelay1Seconds();
 }
 
-void MusicGameController::playDelay1Seconds() { startRoutine(playDelay()); }
+void MusicGameController::playDelay1Seconds() { startRoutine(playDelay(1.0f)); }
 
-engine::Routine MusicGameController::playDelay() {
-    co_await engine::seconds(1.0f);
-    // Play may have been paused or lost during the second.
-    if (inGameController && inGameController->isPlaying() && audioCom) audioCom->play();
+void MusicGameController::ResumeAfter(float seconds) { startRoutine(playDelay(seconds)); }
+
+engine::Routine MusicGameController::playDelay(float seconds) {
+    // The field scrolls from now on and the notes on it are laid out for music heard from then
+    // on, however late the frame that plays it comes and however long the output takes.
+    const double due = time().unscaledTime + seconds;
+    co_await engine::seconds(seconds);
+    // Play may have been paused or lost during the wait.
+    if (inGameController && inGameController->isPlaying() && audioCom && !audioCom->isPlaying())
+        audioCom->playOnSchedule(due);
 }
 
 void MusicGameController::Pause() {

@@ -97,6 +97,8 @@ public:
     void StartSongFirstTime(Callback callback);
     void StartPlaying();
     void playDelay1Seconds();
+    // Plays the music, paused or stopped, `seconds` from now as though on time.
+    void ResumeAfter(float seconds);
     void Pause();
     void ForcePause();
     void Resume();
@@ -114,7 +116,7 @@ private:
     // The load sequence takes its own copy of the record: the caller's row may change meanwhile.
     engine::Routine loadSequence(SongDataModel songInfo, Callback callback);
     engine::Routine primeSequence(Callback callback);
-    engine::Routine playDelay();
+    engine::Routine playDelay(float seconds);
     engine::Routine fadeSequence(engine::AudioSource* source, float duration, Callback callback);
 
     engine::TimelineService& timeline() const;

@@ -99,7 +99,7 @@ public:
     engine::Scene& scene() { return engine_->scene(); }
     void frame(int n = 1) {
         for (int i = 0; i < n; ++i) {
-            engine_->frame(DT);
+            engine_->frame(frameSeconds);
             // A play screen the menu let go of (home, a song reloaded) is gone after the frame:
             // the pointers to it must not outlive it.
             if (gc && menu->playScreen() != gc) {
@@ -108,10 +108,10 @@ public:
             }
         }
     }
-    void seconds(float s) { frame(static_cast<int>(s / DT + 0.5f)); }
+    void seconds(float s) { frame(static_cast<int>(s / frameSeconds + 0.5f)); }
     template <class Pred>
     bool runUntil(Pred pred, float limitSeconds) {
-        for (int i = 0; i < static_cast<int>(limitSeconds / DT) && !pred(); ++i) frame();
+        for (int i = 0; i < static_cast<int>(limitSeconds / frameSeconds) && !pred(); ++i) frame();
         return pred();
     }
 
@@ -205,6 +205,7 @@ public:
     }
 
     static constexpr int TAP_FINGER = 7; // apart from the bot's finger 0
+    float frameSeconds = DT;             // the length of every frame the session runs
     std::unique_ptr<engine::Engine> engine_;
     app::MenuScene menuScene;
     LevelSceneController* menu = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -87,12 +88,18 @@ TEST(AudioOpenAL, SeekWhileStoppedAppliesAtPlayAndPauseHoldsThePosition) {
     rig.run(0.1);
     EXPECT_FLOAT_EQ(rig.source.time(), 2.0f);
     rig.source.play();
-    EXPECT_FLOAT_EQ(rig.source.time(), 2.0f); // the clock snaps to the play position
+    // The clock snaps to the sample heard at the frame's time: the play position, less the time
+    // the output takes to be heard (a few mixer periods at most on the null output).
+    const double delay = rig.device->startDelay(rig.source.voiceId());
+    EXPECT_LT(std::abs(delay), 0.05);
+    EXPECT_NEAR(rig.source.time(), 2.0 - delay, 1e-4);
     rig.run(0.4);
     const float playing = rig.source.time();
     EXPECT_GT(playing, 2.15f);
     EXPECT_LT(playing, 2.6f);
     EXPECT_GT(rig.device->devicePosition(rig.source.voiceId()), 2.0 * 44100);
+    // What the output said at the last step is what the clock was pulled toward: close to it.
+    EXPECT_NEAR(rig.source.reportedTime(), playing, 0.02);
 
     rig.source.pause();
     EXPECT_FALSE(rig.source.isPlaying());

@@ -1,6 +1,8 @@
 // Audio sources on the virtual device, driven through the audio step as the frame loop does.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "AudioFixtures.hpp"
 #include "engine/Scene.hpp"
 #include "engine/audio/AudioSource.hpp"
@@ -127,6 +129,46 @@ TEST(AudioSource, StopRewindsAndSeekWhilePlayingActsAtOnce) {
     EXPECT_EQ(rig.source.timeSamples(), 0);
     rig.source.setTime(99.0f);
     EXPECT_EQ(rig.source.timeSamples(), rig.source.clip()->samples());
+}
+
+TEST(AudioSource, PlayOnScheduleStartsAsFarInAsTheCallIsLate) {
+    // The call comes `lateFrames` frames after the time it was due; the music then stands where it
+    // would had it started on time, in clip samples at the source's pitch.
+    struct Case {
+        const char* name;
+        int lateFrames;
+        float pitch;
+        bool pausedFirst; // a resume rather than a first start
+    };
+    for (const Case c : {Case{"on time", 0, 1.0f, false}, Case{"a frame late", 1, 1.0f, false},
+                         Case{"three frames late, faster", 3, 1.2f, false}, Case{"a resume", 2, 1.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.source.setPitch(c.pitch);
+        std::int64_t from = 22050;
+        if (c.pausedFirst) {
+            rig.source.play();
+            rig.frames(6);
+            rig.source.pause();
+            from = rig.source.timeSamples();
+        } else {
+            rig.source.setTimeSamples(from);
+        }
+        rig.frames(1);
+        const double due = rig.scene.time().unscaledTime;
+        rig.frames(c.lateFrames);
+        rig.source.playOnSchedule(due);
+        const double expected = static_cast<double>(from) + c.lateFrames * 735.0 * c.pitch;
+        EXPECT_NEAR(static_cast<double>(rig.source.timeSamples()), expected, 1.0);
+        rig.frames(2);
+        EXPECT_NEAR(static_cast<double>(rig.source.timeSamples()), expected + 2 * 735.0 * c.pitch, 1.0);
+    }
+    // Playing already: the call leaves the music alone.
+    Rig rig;
+    rig.source.play();
+    rig.frames(3);
+    rig.source.playOnSchedule(0.0);
+    EXPECT_EQ(rig.source.timeSamples(), 3 * 735);
 }
 
 TEST(AudioSource, PitchAdvancesExactlyToTheSampleOverTenSeconds) {

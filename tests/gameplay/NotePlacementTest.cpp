@@ -93,22 +93,38 @@ TEST(NotePlacement, ThePlacedLaneIsTheChoosersAndTheScreenPassesItsMode) {
     EXPECT_EQ(c.laneChooser.flagCountBestPosX, 2);
 }
 
-TEST(NotePlacement, HeightFollowsTheConversionCameraAndTheCamera) {
-    Screen s(GameMode::NORMAL);
+// A note one music second ahead is placed one music second of scrolling above the crosshair line:
+// 15.4 world units per unit of the mode's spacing. The camera runs that far per music second.
+struct HeightCase {
+    GameMode mode;
+    float aboveLine; // world units
+};
+void PrintTo(const HeightCase& k, std::ostream* os) { *os << app::SongLaunch::modeWord(k.mode); }
+
+class PlacementHeight : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(PlacementHeight, FollowsTheConversionCameraAndTheCameraInEveryMode) {
+    const HeightCase& k = GetParam();
+    Screen s(k.mode);
     InGameController& c = *s.c;
     c.tileCamera->transform().localPosition.y = 12.0f;
     c.extraY = 0.0f;
     TileInfo* t = c.tilesPool.back();
     c.computeYOfNextNotesAnd2PreviousNotes(NONE, NONE, NONE);
-    c.InitilizeSimpleNote(2.0f, 44100.0f, 1); // one audio second ahead
-    // 15.4 x 0.7 world units per audio second above the crosshair line, less the 0.7 x 0.41 term
-    // that the conversion camera's centre makes up for.
+    c.InitilizeSimpleNote(MusicGameController::NOTE_SPEED, 44100.0f, 1); // one audio second ahead
     const float line = 12.0f + app::GameplayScreen::CROSSHAIR_Y;
-    EXPECT_NEAR(t->transform().localPosition.y, line + 10.78f, 1e-3f);
+    EXPECT_NEAR(t->transform().localPosition.y, line + k.aboveLine, 1e-3f);
+    EXPECT_NEAR(c.speed / ModeRules::of(k.mode).pitch, k.aboveLine, 1e-3f);
     EXPECT_EQ(c.trackedNotes.back(), t);
     EXPECT_FLOAT_EQ(t->sample, 44100.0f);
     EXPECT_EQ(t->nextTileYPos, c.yNext);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlacementHeight,
+                         ::testing::Values(HeightCase{GameMode::NORMAL, 15.4f * 0.7f},
+                                           HeightCase{GameMode::HARD, 15.4f * 1.2f},
+                                           HeightCase{GameMode::EXPERT, 15.4f * 1.0f}),
+                         [](const auto& info) { return app::SongLaunch::modeWord(info.param.mode); });
 
 TEST(NotePlacement, TutorialForcesDirectionAndLane) {
     Screen s(GameMode::NORMAL);

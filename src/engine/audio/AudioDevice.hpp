@@ -35,6 +35,18 @@ public:
     // (fractional while playing).
     virtual double position(int voice) const = 0;
 
+    // Seconds from the frame's time until a sample that starts playing now is heard: the output's
+    // latency plus the part of the frame already run. Nothing is queued on the virtual device.
+    virtual double startDelay(int voice) const {
+        (void)voice;
+        return 0.0;
+    }
+
+    // What the output itself said at the frame's audio step, in sample frames: the position()
+    // that the smoothed clock was pulled toward, standing still between two mixes. For measuring
+    // the clock against the output; the virtual device's position is exact.
+    virtual double reportedPosition(int voice) const { return position(voice); }
+
     virtual void setPitch(int voice, float pitch) = 0; // playback speed, >= 0
     virtual void setGain(int voice, float gain) = 0;   // 0..1, mute already applied
 

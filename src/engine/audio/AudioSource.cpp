@@ -34,6 +34,11 @@ float AudioSource::time() const {
     return static_cast<float>(device_->position(voice_) / clip_->frequency());
 }
 
+double AudioSource::reportedTime() const {
+    if (!device_ || !clip_ || clip_->frequency() <= 0) return 0.0;
+    return device_->reportedPosition(voice_) / clip_->frequency();
+}
+
 void AudioSource::setTime(float seconds) {
     if (!clip_) return;
     setTimeSamples(std::llround(static_cast<double>(seconds) * clip_->frequency()));
@@ -75,6 +80,15 @@ void AudioSource::applyGain() {
 
 void AudioSource::play() {
     if (device_ && clip_) device_->play(voice_);
+}
+
+void AudioSource::playOnSchedule(double dueTime) {
+    if (!device_ || !clip_ || device_->isPlaying(voice_)) return;
+    const double late = std::max(0.0, scene().time().unscaledTime - dueTime);
+    const double skip = (late + device_->startDelay(voice_)) * pitch_ * clip_->frequency(); // sample frames
+    // Whole samples, so a call on time (a headless frame sum a hair past its due) moves nothing.
+    if (std::llround(skip) > 0) device_->seek(voice_, std::llround(device_->position(voice_) + skip));
+    device_->play(voice_);
 }
 
 void AudioSource::pause() {

@@ -1,7 +1,8 @@
 #pragma once
 // Plays one clip. A clip that plays to its end stops and its time goes back to 0; a time set
 // while paused or stopped takes effect at the next play. While playing, time() is a smoothed
-// clock (see OpenALAudioDevice) so positions never run backwards or jitter by a mixer period.
+// clock (see OpenALAudioDevice) so positions never run backwards or jitter by a mixer period; it
+// tells the sample being heard, which trails the play position by the output's latency.
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +24,8 @@ public:
     float time() const; // seconds
     void setTime(float seconds);
     std::int64_t timeSamples() const; // sample frames
+    // What the output last reported, seconds: time() before smoothing (see AudioDevice).
+    double reportedTime() const;
     void setTimeSamples(std::int64_t s);
 
     float pitch() const; // playback speed; 1 = normal
@@ -33,6 +36,10 @@ public:
     void setMute(bool m);
 
     void play(); // from the current time (or the start after a stop)
+    // Plays so that the current time is heard at engine time `dueTime` (unscaled seconds, at or
+    // before now): a call that comes late, and an output heard late, start that much further into
+    // the clip. For music whose picture was laid out in advance.
+    void playOnSchedule(double dueTime);
     void pause();
     void unPause();
     void stop(); // time back to 0

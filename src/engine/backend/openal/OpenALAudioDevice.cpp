@@ -315,7 +315,28 @@ void OpenALAudioDevice::attachBuffer(Voice& v) {
 
 void OpenALAudioDevice::snap(Voice& v, double samples) {
     v.clock.setStepSeconds(context_->period);
-    v.clock.snap(now_(), samples, nominalRate(v));
+    v.clock.snap(now_(), samples - startDelay(v) * nominalRate(v), nominalRate(v));
+    v.reported = v.clock.at(now_());
+}
+
+double OpenALAudioDevice::startDelay(int voice) const {
+    const Voice* v = find(voice);
+    return v ? startDelay(*v) : 0.0;
+}
+
+double OpenALAudioDevice::startDelay(const Voice& v) const {
+    double latency = 0.0; // seconds
+    if (v.source && context_->getSourcei64) {
+        ALint64SOFT values[2] = {0, 0}; // offset in 32.32 fixed point, latency in nanoseconds
+        context_->getSourcei64(v.source, AL_SAMPLE_OFFSET_LATENCY_SOFT, values);
+        latency = static_cast<double>(values[1]) * 1e-9;
+    }
+    // The mixer counts a source that starts from the beginning of the first period it mixes, and
+    // that period began half a period before the play on average.
+    latency -= context_->period / 2.0;
+    // Before the first step there is no frame under way.
+    if (stepped_ == std::chrono::steady_clock::time_point{}) return latency;
+    return latency + std::chrono::duration<double>(std::chrono::steady_clock::now() - stepped_).count();
 }
 
 void OpenALAudioDevice::play(int voice) {
@@ -391,6 +412,12 @@ double OpenALAudioDevice::position(int voice) const {
     return clamp(*v, v->clock.at(now_()));
 }
 
+double OpenALAudioDevice::reportedPosition(int voice) const {
+    const Voice* v = find(voice);
+    if (!v) return 0.0;
+    return v->state == State::Playing ? clamp(*v, v->reported) : v->position;
+}
+
 double OpenALAudioDevice::smoothedSeconds(int voice, double nowSeconds) const {
     const Voice* v = find(voice);
     if (!v || !v->clip || v->clip->frequency() <= 0) return 0.0;
@@ -434,6 +461,7 @@ double OpenALAudioDevice::readDevice(const Voice& v) const {
 }
 
 void OpenALAudioDevice::step(double now, double dt) {
+    stepped_ = std::chrono::steady_clock::now();
     for (Voice& v : voices_) {
         if (!v.used || v.state != State::Playing || !v.clip) continue;
         ALint st = AL_STOPPED;
@@ -443,7 +471,8 @@ void OpenALAudioDevice::step(double now, double dt) {
             v.position = 0;
             continue;
         }
-        v.clock.update(now, dt, readDevice(v));
+        v.reported = readDevice(v);
+        v.clock.update(now, dt, v.reported);
     }
 }
 

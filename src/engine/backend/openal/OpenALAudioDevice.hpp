@@ -5,7 +5,9 @@
 // straight from it jitters by a period. While a voice plays, position() is a smoothed clock
 // instead: it runs on the engine clock x pitch, is pulled a fraction of its error each frame
 // toward the latency-compensated device position, never runs backwards, and snaps on play,
-// pause and seek (see SmoothedClock).
+// pause and seek (see SmoothedClock). A play or a seek snaps it to the sample that will be heard
+// at the frame's time, the new position less the start delay, so it has nothing to catch up.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +41,9 @@ public:
     void seek(int voice, std::int64_t sampleFrame) override;
     double position(int voice) const override;
 
+    double startDelay(int voice) const override;
+    double reportedPosition(int voice) const override;
+
     void setPitch(int voice, float pitch) override;
     void setGain(int voice, float gain) override;
 
@@ -69,12 +74,14 @@ private:
         float pitch = 1;
         float gain = 1;
         SmoothedClock clock; // while playing
+        double reported = 0; // sample frames, the device's latency-compensated position at the last step
     };
     Voice* find(int voice);
     const Voice* find(int voice) const;
     double nominalRate(const Voice& v) const; // clip sample frames per engine second
     double clamp(const Voice& v, double samples) const;
     double readDevice(const Voice& v) const;
+    double startDelay(const Voice& v) const; // seconds
     void snap(Voice& v, double samples);
     void attachBuffer(Voice& v);
     void releaseBuffer(Voice& v);
@@ -82,6 +89,8 @@ private:
     std::shared_ptr<Context> context_;
     std::function<double()> now_;
     std::vector<Voice> voices_;
+    // When the last step ran: the engine's clock stands still through a frame, the mixer does not.
+    std::chrono::steady_clock::time_point stepped_{};
 };
 
 } // namespace engine
