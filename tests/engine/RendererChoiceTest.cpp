@@ -2,7 +2,11 @@
 // drivers that rasterise on the CPU.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "engine/backend/sdl/RendererChoice.hpp"
 
@@ -55,3 +59,32 @@ TEST(RendererChoice, AutomaticDropsOpenGlThatRasterisesOnTheCpu) {
         EXPECT_EQ(engine::keepAcceleratedRenderer(c.glRenderer), c.keep);
     }
 }
+
+#ifdef __linux__
+TEST(RendererChoice, AutomaticTriesOpenGlOnlyWhereAGraphicsDeviceNodeExists) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tamberlit-dri-" + std::to_string(::getpid()));
+    struct Case {
+        const char* what;
+        std::vector<const char*> entries; // files made in the folder; none at all: no folder
+        bool folder;
+        bool mayExist;
+    };
+    const Case cases[] = {
+        {"no DRM folder (a container, Xvfb without a GPU)", {}, false, false},
+        {"an empty DRM folder", {}, true, false},
+        {"only the by-path links folder", {"by-path"}, true, false},
+        {"a render node", {"renderD128"}, true, true},
+        {"a primary node only", {"card0"}, true, true},
+        {"both", {"by-path", "card1", "renderD129"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        if (c.folder) fs::create_directories(dir);
+        for (const char* e : c.entries) std::ofstream(dir / e).put('\n');
+        EXPECT_EQ(engine::graphicsDeviceMayExist(dir.string()), c.mayExist);
+    }
+    fs::remove_all(dir);
+}
+#endif

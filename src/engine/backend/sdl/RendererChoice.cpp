@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 namespace engine {
@@ -43,6 +44,20 @@ bool keepAcceleratedRenderer(std::string_view glRenderer) {
     for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
         if (name.find(cpu) != std::string::npos) return false;
     return true;
+}
+
+bool graphicsDeviceMayExist(const std::string& devices) {
+#ifdef __linux__
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(devices, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return false;
+#else
+    (void)devices;
+    return true;
+#endif
 }
 
 } // namespace engine

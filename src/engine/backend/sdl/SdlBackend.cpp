@@ -123,6 +123,10 @@ bool SdlBackend::createRenderer() {
         else
             Log::warn("unknown renderer \"" + word + "\" (software, accelerated or auto): auto");
     }
+    if (choice == RendererChoice::Automatic && !graphicsDeviceMayExist()) {
+        Log::info("no graphics device in /dev/dri: software renderer");
+        choice = RendererChoice::Software;
+    }
     if (choice != RendererChoice::Software) {
         // No driver is named, so SDL_RENDER_DRIVER in the environment still picks one.
         sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
