@@ -352,6 +352,44 @@ TEST_F(TweenTest, ShakeReturnsToStartAndIsDeterministic) {
     EXPECT_LE(farthest, 0.2f + 1e-4);
 }
 
+// A finger steering the crosshair while it shakes after a hit: every move made during the shake
+// stays, and the shake still swings around the moved place and settles on it.
+TEST_F(TweenTest, MovesMadeDuringAShakeAreKept) {
+    struct Case {
+        const char* what;
+        std::vector<int> moveFrames; // frames at which the object is moved by +0.25 in x
+        float settledX;
+    };
+    const Case cases[] = {
+        {"no move", {}, 1.0f},
+        {"one move mid-shake", {3}, 1.25f},
+        {"moves on every frame of the shake", {0, 1, 2, 3, 4, 5}, 2.5f},
+        {"a move on the shake's last frame", {5}, 1.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Random::seed(11);
+        Scene s;
+        Object& o = s.createObject("o");
+        o.transform.localPosition = {1, 2, 0};
+        Tween::shakePosition(o, 0.1f, 0.15f, 20, 90.0f, false);
+        float farthest = 0, moved = 0;
+        for (int f = 0; f < 12; ++f) {
+            if (std::find(c.moveFrames.begin(), c.moveFrames.end(), f) != c.moveFrames.end()) {
+                o.transform.localPosition.x += 0.25f;
+                moved += 0.25f;
+            }
+            s.time().beginFrame(FRAME);
+            s.stepServices(FramePhase::Tweens);
+            farthest = std::max(farthest, (o.transform.localPosition - Vec3{1 + moved, 2, 0}).length());
+        }
+        EXPECT_NEAR(o.transform.localPosition.x, c.settledX, 1e-5);
+        EXPECT_NEAR(o.transform.localPosition.y, 2.0f, 1e-5);
+        EXPECT_GT(farthest, 0.03f) << "it still shook";
+        EXPECT_LE(farthest, 0.15f + 1e-4);
+    }
+}
+
 TEST_F(TweenTest, DestroyingTheTargetKillsItsTweensBeforeAnyCallback) {
     Object& parent = obj("parent");
     Object& child = parent.createChild("child");

@@ -227,6 +227,29 @@ TEST_F(Steering, WithTwoFingersTheFirstTrackedSteersAndLiftingForgetsBoth) {
     EXPECT_EQ(c.dictTouch.count(2), 1u);
 }
 
+// A hit shakes the crosshair for a moment; a finger moving meanwhile still steers it, and the
+// crosshair settles where the finger took it.
+TEST_F(Steering, AFingerMovingWhileTheCrosshairShakesAfterAHitStillSteers) {
+    TileInfo* t = s.place(1, 50.0f);
+    s.aim(t->transform().localPosition.x, 50.1f);
+    const float from = x();
+    c.dictTouch.clear();
+    step([](engine::Input&) {});
+    step([](engine::Input& in) { in.touchDown(0, {540, 400}); });
+    c.onObjHit(t);
+    ASSERT_TRUE(c.crossHairShaking());
+    float finger = 540;
+    int frames = 0;
+    for (; c.crossHairShaking() && frames < 60; ++frames) {
+        finger += 0.05f * ppu;
+        step([&](engine::Input& in) { in.touchMove(0, {finger, 400}); });
+        s.scene().stepServices(engine::FramePhase::Tweens);
+    }
+    EXPECT_GT(frames, 1) << "the shake lasted more than one frame";
+    EXPECT_LT(frames, 60) << "the shake ended";
+    EXPECT_NEAR(x(), from + 0.05f * static_cast<float>(frames), 1e-3f);
+}
+
 TEST_F(Steering, CrosshairNeverLeavesTheView) {
     c.camWidth = 2.8f;
     c.myTarget.halfWidthInWP = 0.4f;

@@ -170,6 +170,7 @@ void Tween::capture() {
     // Swings alternate roughly back and forth, each turned by up to `randomness` degrees, and
     // shrink towards the end when fading out; the walk starts and ends on the start position.
     Shake& s = *shake_;
+    s.base = s.lastSet = start_;
     const int swings = std::max(2, static_cast<int>(static_cast<float>(s.vibrato) * duration_));
     s.offsets.assign(static_cast<std::size_t>(swings) + 1, Vec3{});
     float angle = Random::range(0.0f, 360.0f);
@@ -181,13 +182,14 @@ void Tween::capture() {
     }
 }
 
-Vec3 Tween::valueAt(float e) const {
-    if (!shake_) return lerp(start_, end_, e);
+Vec3 Tween::valueAt(float e) const { return shake_ ? start_ + shakeOffsetAt(e) : lerp(start_, end_, e); }
+
+Vec3 Tween::shakeOffsetAt(float e) const {
     const auto& offs = shake_->offsets;
     const float segs = static_cast<float>(offs.size() - 1);
     const float at = std::clamp(e, 0.0f, 1.0f) * segs;
     const std::size_t i = std::min(static_cast<std::size_t>(at), offs.size() - 2);
-    return start_ + lerp(offs[i], offs[i + 1], at - static_cast<float>(i));
+    return lerp(offs[i], offs[i + 1], at - static_cast<float>(i));
 }
 
 bool Tween::applyRange(float, float to, bool, const Step& step) {
@@ -197,7 +199,17 @@ bool Tween::applyRange(float, float to, bool, const Step& step) {
         progress = step.backward ? 0.0f : 1.0f;
     else
         progress = to / duration_;
-    if (setter_) setter_(valueAt(easeValue(ease_, progress)));
+    if (!setter_) return !step.aborted();
+    if (shake_ && getter_) {
+        // A shake moves the object by the change of its offset, so whatever else moves it
+        // meanwhile (a finger steering the crosshair) is kept rather than overwritten.
+        Shake& sh = *shake_;
+        if (const Vec3 now = getter_(); !(now == sh.lastSet)) sh.base = sh.base + (now - sh.lastSet);
+        sh.lastSet = sh.base + shakeOffsetAt(easeValue(ease_, progress));
+        setter_(sh.lastSet);
+    } else {
+        setter_(valueAt(easeValue(ease_, progress)));
+    }
     return !step.aborted();
 }
 

@@ -48,7 +48,8 @@ public:
     static Ptr fade(Object& owner, Tintable& tintable, float alpha, float duration);
     static Ptr fillAmount(Object& object, float amount, float duration);
     static Ptr fillAmount(Object& owner, Fillable& fillable, float amount, float duration);
-    // Shakes the local position around where it is when the shake starts and ends back there.
+    // Shakes the local position around where it is when the shake starts and ends back there,
+    // plus whatever else moved the object meanwhile.
     // strength: largest offset, world units; vibrato: direction changes per second; randomness:
     // degrees by which each swing may turn from straight back (0: along one line). The offsets come
     // from engine::Random, so a run with the same seed shakes the same way. Linear ease by default.
@@ -101,6 +102,7 @@ private:
     static Ptr create(Scene& scene, Object* target, Getter getter, Setter setter, Vec3 end, float duration);
     void capture();
     Vec3 valueAt(float easedProgress) const;
+    Vec3 shakeOffsetAt(float e) const; // a shake's offset from where the object would be
 
     Getter getter_;
     Setter setter_;
@@ -120,6 +122,8 @@ private:
         float randomness = 90;
         bool fadeOut = true;
         std::vector<Vec3> offsets; // from start; first and last are zero
+        Vec3 base;                 // where the object would be without the shake
+        Vec3 lastSet;              // the position the shake last gave it
     };
     std::unique_ptr<Shake> shake_;
 };
