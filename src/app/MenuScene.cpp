@@ -330,7 +330,8 @@ MenuScene buildMenuScene(engine::Scene& scene) {
 
     Object& prefetch = root.createChild("TrailerPrefetch");
     prefetch.add<DownloadHelper>();
-    prefetch.add<TrailerPrefetcher>();
+    // Started after the menu in the same frame, so the menu's rows are built by then.
+    prefetch.add<TrailerPrefetcher>().rowsFrom = &menu.catalogue;
     return out;
 }
 

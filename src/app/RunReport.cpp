@@ -41,7 +41,13 @@ void RunReport::notePlacements() {
         const auto* b = static_cast<const unsigned char*>(p);
         for (std::size_t i = 0; i < n; ++i) placementHash_ = (placementHash_ ^ b[i]) * 1099511628211ull;
     };
-    for (const TileInfo* t : controller->trackedNotes) {
+    const auto& tracked = controller->trackedNotes;
+    // Most frames the field holds the same notes as at the last look: nothing new to hash.
+    if (tracked.size() == seenTiles_.size() && std::equal(tracked.begin(), tracked.end(), seenTiles_.begin()) &&
+        std::equal(tracked.begin(), tracked.end(), seenSamples_.begin(),
+                   [](const TileInfo* t, float sample) { return t->sample == sample; }))
+        return;
+    for (const TileInfo* t : tracked) {
         bool seen = false;
         for (std::size_t i = 0; i < seenTiles_.size(); ++i)
             if (seenTiles_[i] == t && seenSamples_[i] == t->sample) seen = true;
@@ -53,9 +59,19 @@ void RunReport::notePlacements() {
         addBytes(&t->payload, sizeof t->payload);
         ++placements_;
     }
-    seenTiles_.assign(controller->trackedNotes.begin(), controller->trackedNotes.end());
+    seenTiles_.assign(tracked.begin(), tracked.end());
     seenSamples_.clear();
     for (const TileInfo* t : seenTiles_) seenSamples_.push_back(t->sample);
+}
+
+int RunReport::playerNotesOf(const MusicGameController& m) const {
+    // Counting walks every note of the section, and the section stays as it is for a whole run.
+    const Section section{&m, m.eventsCount, m.defaultEventIdx, m.totalNoteCount};
+    if (section != countedSection_) {
+        countedSection_ = section;
+        countedPlayerNotes_ = m.playerNoteCount();
+    }
+    return countedPlayerNotes_;
 }
 
 RunReport::Snapshot RunReport::snapshot() const {
@@ -63,7 +79,7 @@ RunReport::Snapshot RunReport::snapshot() const {
     Snapshot s;
     const MusicGameController* m = controller->musicGameController;
     s.totalNoteCount = m ? m->totalNoteCount : 0;
-    s.playerNotes = m ? m->playerNoteCount() : 0;
+    s.playerNotes = m ? playerNotesOf(*m) : 0;
     s.countNotePressed = controller->countNotePressed;
     s.countNoteMissed = controller->countNoteMissed;
     s.score = controller->score;

@@ -14,6 +14,7 @@
 class GameController;
 class InGameController;
 class LevelSceneController;
+class MusicGameController;
 class TileInfo;
 
 namespace app {
@@ -82,6 +83,15 @@ private:
     };
     Snapshot snapshot() const;
     Snapshot last_;
+    // The section whose player notes were last counted, and their count.
+    struct Section {
+        const MusicGameController* music = nullptr;
+        int events = 0, first = 0, notes = 0;
+        bool operator==(const Section&) const = default;
+    };
+    int playerNotesOf(const MusicGameController& m) const;
+    mutable Section countedSection_;
+    mutable int countedPlayerNotes_ = 0;
     std::vector<double> errors_;        // before any resume
     std::vector<double> errorsResumed_; // after a resume (the put-back notes are measured again)
     std::vector<double> errorsOutput_;  // before any resume, against the output's own position

@@ -18,8 +18,13 @@ void TrailerPrefetcher::start() {
         Log::warn("trailer prefetch: no DownloadHelper on " + object().name);
         return;
     }
-    GameManagers gameManagers;
-    catalogue_.build(gameManagers);
+    if (rowsFrom && !rowsFrom->levels.empty()) {
+        catalogue_ = *rowsFrom;
+        for (auto& row : catalogue_.levels) row = std::make_shared<SongDataModel>(*row);
+    } else {
+        GameManagers gameManagers;
+        catalogue_.build(gameManagers);
+    }
     fetchNext();
 }
 

@@ -17,7 +17,11 @@ struct SongDataModel;
 
 class TrailerPrefetcher : public engine::Component {
 public:
-    // Builds the catalogue rows and starts the first fetch.
+    // Rows already built this frame (the menu's): copied instead of read from the store again.
+    // The copies are the prefetcher's own, so the rows it fills in are not the list's.
+    const SongCatalogue* rowsFrom = nullptr;
+
+    // Builds (or copies) the catalogue rows and starts the first fetch.
     void start() override;
 
     // The rows being fetched; each ready one has its localTrailerPath set.

@@ -119,6 +119,8 @@ void PreferenceStore::close() {
     pending_.clear();
     refusedAt_.reset();
     batchDepth_ = 0;
+    sqlite3_finalize(read_); // before the close, which would otherwise keep the file open for it
+    read_ = nullptr;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
@@ -280,12 +282,16 @@ std::optional<PreferenceValue> PreferenceStore::applied(const Change& c, std::op
 
 std::optional<PreferenceValue> PreferenceStore::storedValue(const std::string& key) const {
     std::optional<PreferenceValue> value;
-    {
-        SqliteStatement st(db_, "SELECT type, value FROM prefs WHERE key = ?1");
-        if (st.ok()) {
-            st.bindText(1, key);
-            if (st.step() == SQLITE_ROW) value = PreferenceValue::read(st.get(), 0, 1);
-        }
+    // Prepared once per connection: preparing it on every call cost more than the read itself, and
+    // the game reads a setting on every hit. Reset at once, so no read stays open between calls.
+    if (!read_ && db_)
+        sqlite3_prepare_v3(db_, "SELECT type, value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &read_,
+                           nullptr);
+    if (read_) {
+        sqlite3_bind_text(read_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (sqlite3_step(read_) == SQLITE_ROW) value = PreferenceValue::read(read_, 0, 1);
+        sqlite3_reset(read_);
+        sqlite3_clear_bindings(read_);
     }
     for (const Change& c : pending_)
         if (c.kind == Change::Kind::ERASE_ALL || c.key == key) value = applied(c, std::move(value));

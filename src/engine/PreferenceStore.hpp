@@ -13,6 +13,7 @@
 #include "engine/PreferenceValue.hpp"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace engine {
 
@@ -134,6 +135,7 @@ private:
     void reportError(const std::string& what) const;
 
     sqlite3* db_ = nullptr;
+    mutable sqlite3_stmt* read_ = nullptr; // the getters' statement, prepared on first use
     std::string path_;
     int openRc_ = 0;        // SQLite's code for the last open that failed
     std::string openError_; // and its words

@@ -45,26 +45,31 @@ void GameController::openResults(RunEnd end) {
         invoke(&GameController::animateGOElement, 0.5f);
     }
     if (doubleRewardedBtn) doubleRewardedBtn->setActive(levelManagers && levelManagers->videoAdsLoaded());
-    const int got = computeStarGot();
-    lastStars = got;
-    calculateAndDisplayReward(got);
-    playSound(asSucccess);
-    for (engine::Object* s : stars)
-        if (s) s->transform.localScale = {0.0f, 0.0f, 0.0f};
-    if (levelData && levelData->threeModeInfo.playingMode && levelData->threeModeInfo.playingMode->starGet < got) {
-        levelData->updateNumberStar(gameManagers, got);
-        levelData->computeStarReach();
+    {
+        // Stars, best score, notes and diamonds reach the file in one transaction: one disk flush
+        // instead of one for each, and never a result half saved.
+        const auto together = GameManagers::saveTogether();
+        const int got = computeStarGot();
+        lastStars = got;
+        calculateAndDisplayReward(got);
+        playSound(asSucccess);
+        for (engine::Object* s : stars)
+            if (s) s->transform.localScale = {0.0f, 0.0f, 0.0f};
+        if (levelData && levelData->threeModeInfo.playingMode && levelData->threeModeInfo.playingMode->starGet < got) {
+            levelData->updateNumberStar(gameManagers, got);
+            levelData->computeStarReach();
+        }
+        startRoutine(animateStars(got));
+        diamondsPaid = 0;
+        if (got == 3) {
+            diamondsPaid = REWARD_DIAMONDS;
+            if (levelManagers) levelManagers->updateDiamondAndNoteAndSave(0, REWARD_DIAMONDS);
+        }
+        const int score = inGameController ? inGameController->score : 0;
+        if (levelCompleteTitle && levelData) levelCompleteTitle->text = levelData->name;
+        if (scoreText) scoreText->text = std::to_string(score);
+        setBestScore(score);
     }
-    startRoutine(animateStars(got));
-    diamondsPaid = 0;
-    if (got == 3) {
-        diamondsPaid = REWARD_DIAMONDS;
-        if (levelManagers) levelManagers->updateDiamondAndNoteAndSave(0, REWARD_DIAMONDS);
-    }
-    const int score = inGameController ? inGameController->score : 0;
-    if (levelCompleteTitle && levelData) levelCompleteTitle->text = levelData->name;
-    if (scoreText) scoreText->text = std::to_string(score);
-    setBestScore(score);
     if (onRunEnded) onRunEnded(end);
 }
 

@@ -72,6 +72,37 @@ TEST_F(PreferenceStoreTest, EverySetterIsVisibleToAnotherConnectionAndSurvivesRe
     EXPECT_EQ(again.getString("record"), R"({"normal":{"mode":1}})");
 }
 
+// The getters share one prepared statement per connection: each read must still see the file as
+// it is now, follow the store to another folder, and leave no read open that would keep another
+// connection from emptying the write-ahead log.
+TEST_F(PreferenceStoreTest, RepeatedReadsSeeOtherWritersFollowReopenAndHoldNoReadOpen) {
+    PreferenceStore reader;
+    ASSERT_TRUE(reader.open(dir.string()));
+    PreferenceStore writer;
+    ASSERT_TRUE(writer.open(dir.string()));
+    for (int value : {1, 2, 3}) {
+        writer.setInt("level", value);
+        EXPECT_EQ(reader.getInt("level", 0), value);
+        EXPECT_EQ(reader.getString("missing", "none"), "none");
+    }
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dbFile().c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+
+    const fs::path other = dir / "other";
+    {
+        PreferenceStore elsewhere;
+        ASSERT_TRUE(elsewhere.open(other.string()));
+        elsewhere.setInt("level", 9);
+    }
+    ASSERT_TRUE(reader.open(other.string()));
+    EXPECT_EQ(reader.getInt("level", 0), 9);
+    EXPECT_EQ(reader.path(), (other / PreferenceStore::FILE_NAME).string());
+}
+
 TEST_F(PreferenceStoreTest, ValuesRoundTripExactlyWhateverTheirContent) {
     PreferenceStore store;
     ASSERT_TRUE(store.open(dir.string()));
