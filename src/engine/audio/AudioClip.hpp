@@ -52,6 +52,7 @@ public:
     void unloadAudioData();
 
 private:
+    friend class ClipStream; // reads the source below a piece at a time
     static std::shared_ptr<AudioClip> loadMp3(const std::string& name, const std::string& path,
                                               std::shared_ptr<const std::vector<std::uint8_t>> mp3);
     bool decodeInto(std::span<std::int16_t> out) const; // mutex_ held
