@@ -191,7 +191,7 @@ struct OpenALAudioDevice::Context {
     }
 
     // Fills `buffer` with the clip's PCM. Where OpenAL's storage can be mapped the clip is decoded
-    // straight into it, so the song is held once; otherwise it passes through one copy of our own.
+    // straight into it, so the sound is held once; otherwise it passes through one copy of our own.
     bool upload(ALuint buffer, const AudioClip& clip, std::size_t values) {
         const ALenum format = formatOf(clip);
         const auto bytes = static_cast<ALsizei>(values * sizeof(std::int16_t));
