@@ -467,6 +467,7 @@ void OpenALAudioDevice::pause(int voice) {
         ALint st = AL_STOPPED;
         alGetSourcei(v->source, AL_SOURCE_STATE, &st);
         if (st != AL_PAUSED) { // it reached the end just before
+            dropStream(*v);
             v->state = State::Stopped;
             v->position = 0;
             return;
@@ -484,8 +485,18 @@ void OpenALAudioDevice::stop(int voice) {
     Voice* v = find(voice);
     if (!v) return;
     if (v->source) alSourceStop(v->source);
+    dropStream(*v);
     v->state = State::Stopped;
     v->position = 0;
+}
+
+// A stopped voice starts its queue afresh at its next play anyway, so its decoder and buffers
+// go at once (the menu's music stays stopped through a song, a song's through its results).
+void OpenALAudioDevice::dropStream(Voice& v) {
+    if (!v.stream) return;
+    alSourceStop(v.source);
+    alSourcei(v.source, AL_BUFFER, 0);
+    v.stream.reset();
 }
 
 bool OpenALAudioDevice::isPlaying(int voice) const {
@@ -578,6 +589,7 @@ void OpenALAudioDevice::step(double now, double dt) {
         else if (v.source && v.buffer)
             alGetSourcei(v.source, AL_SOURCE_STATE, &st);
         if (st != AL_PLAYING) { // played to its end
+            dropStream(v);
             v.state = State::Stopped;
             v.position = 0;
             continue;

@@ -92,6 +92,7 @@ private:
     double queueStart(const Voice& v) const; // sample frames: the clip frame OpenAL's offset counts from
     void startStream(Voice& v, double samples);
     bool refillStream(Voice& v);
+    void dropStream(Voice& v);
     void snap(Voice& v, double samples);
     void attachBuffer(Voice& v);
     void releaseBuffer(Voice& v);
