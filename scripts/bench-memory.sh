@@ -2,8 +2,8 @@
 # Peak memory (resident, VmHWM) of a song played in the window, with SDL's offscreen driver and
 # OpenAL's null output so no display or sound card is needed, next to the bound it is held to in
 # the same run: the headless run's peak (no window, no audio output) plus the song's MP3 and its
-# decoded PCM, held once. The window's own cost (SDL, its surfaces, fonts) is shown apart: the
-# menu alone in the window, and the song's share over it, which should be one MP3 and one PCM.
+# decoded PCM (a bound from when the PCM was held once). The window's own cost (SDL, its surfaces, fonts) is shown apart: the
+# menu alone in the window, and the song's share over it (the music streams, so its PCM is not held).
 # Usage: scripts/bench-memory.sh [song level] [frames] [build folder]   (defaults: 18, 6000, build)
 # The window runs in real time: 6000 frames are about 100 s, the whole of song 18.
 set -euo pipefail

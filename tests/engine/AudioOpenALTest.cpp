@@ -153,3 +153,48 @@ TEST(AudioOpenAL, AnMp3ClipIsDecodedAtItsFirstPlayAndPlaysItsWholeLength) {
     EXPECT_LT(took, 1.5);
     EXPECT_EQ(rig.backwards, 0);
 }
+
+// A clip longer than the voice's queue streams: its position counts on past the queue's length
+// (the clip frame at the queue's head plus OpenAL's offset), a seek while playing, as the game's
+// rewind after its muted warm-up second, starts exactly where it asks, a pause and a resume carry
+// on from the mixer's position, and it still plays to its end and stops at time 0.
+TEST(AudioOpenAL, AStreamedClipKeepsItsPositionThroughSeeksPausesAndToItsEnd) {
+    OpenALRig rig;
+    REQUIRE_OPENAL(rig);
+    const auto fixture = audiofixtures::makeMp3(audiofixtures::tempDir("openal-stream"), 44100, 2, 3.0);
+    rig.source.setClip(AudioClip::loadMp3File(fixture.path));
+    rig.source.setMute(true);
+    ASSERT_NE(rig.source.clip(), nullptr);
+    const int voice = rig.source.voiceId();
+    rig.source.play();
+    rig.run(1.6); // past the queue: every buffer has been played and refilled at least once
+    ASSERT_TRUE(rig.source.isPlaying());
+    EXPECT_NEAR(rig.device->devicePosition(voice) / 44100.0, rig.source.time(), 0.1);
+    EXPECT_GT(rig.device->devicePosition(voice), 1.4 * 44100);
+
+    constexpr std::int64_t REWIND = 12345; // sample frames, inside an MPEG frame
+    rig.source.setTimeSamples(REWIND);
+    // Nothing has been mixed from the new queue yet, or at most a period or two of it.
+    EXPECT_GE(rig.device->devicePosition(voice) + 0.05 * 44100, static_cast<double>(REWIND));
+    EXPECT_LE(rig.device->devicePosition(voice), static_cast<double>(REWIND) + 0.05 * 44100);
+    rig.run(0.5);
+    const std::int64_t playing = rig.source.timeSamples();
+    EXPECT_GT(playing, REWIND + static_cast<std::int64_t>(0.3 * 44100));
+    EXPECT_LT(playing, REWIND + static_cast<std::int64_t>(0.7 * 44100));
+
+    rig.source.pause();
+    const std::int64_t paused = rig.source.timeSamples();
+    EXPECT_NEAR(static_cast<double>(paused), static_cast<double>(playing), 0.1 * 44100);
+    rig.run(0.3);
+    EXPECT_EQ(rig.source.timeSamples(), paused);
+    rig.source.unPause();
+    EXPECT_GE(rig.device->devicePosition(voice) + 0.05 * 44100, static_cast<double>(paused));
+    const auto start = std::chrono::steady_clock::now();
+    rig.run(5.0, true);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double left = static_cast<double>(rig.source.clip()->samples() - paused) / 44100.0; // seconds
+    EXPECT_FALSE(rig.source.isPlaying());
+    EXPECT_EQ(rig.source.timeSamples(), 0);
+    EXPECT_NEAR(took, left, 0.25) << "the rest played once, in real time";
+    EXPECT_EQ(rig.backwards, 0);
+}

@@ -2,8 +2,9 @@
 // A sound: 16-bit interleaved PCM from an MP3 file, MP3 bytes in memory, or PCM already in memory.
 //
 // An MP3 clip knows its exact length as soon as it is loaded but decodes its samples only where
-// they are needed: the headless device only counts sample frames, and the OpenAL device has the
-// clip decoded straight into its own buffer (readPcm), so a song is held once, by whoever plays it.
+// they are needed: the headless device only counts sample frames, and the OpenAL device has a
+// short clip decoded straight into its own buffer (readPcm) and streams a long one (ClipStream),
+// so a song's PCM is never held whole.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,7 @@ public:
     void unloadAudioData();
 
 private:
+    friend class ClipStream; // reads the source below a piece at a time
     static std::shared_ptr<AudioClip> loadMp3(const std::string& name, const std::string& path,
                                               std::shared_ptr<const std::vector<std::uint8_t>> mp3);
     bool decodeInto(std::span<std::int16_t> out) const; // mutex_ held

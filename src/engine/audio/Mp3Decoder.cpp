@@ -65,6 +65,16 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const std::uint8_t* data, std::size
     return d->readFormat(error) ? std::move(d) : nullptr;
 }
 
+std::unique_ptr<Mp3Decoder> Mp3Decoder::openFile(const std::string& path, std::string& error) {
+    std::unique_ptr<Mp3Decoder> d = create(error);
+    if (!d) return nullptr;
+    if (mpg123_open(d->handle_, path.c_str()) != MPG123_OK) {
+        error = std::string("cannot open: ") + mpg123_strerror(d->handle_);
+        return nullptr;
+    }
+    return d->readFormat(error) ? std::move(d) : nullptr;
+}
+
 std::unique_ptr<Mp3Decoder> Mp3Decoder::create(std::string& error) {
     initMpg123();
     int err = MPG123_OK;
@@ -113,6 +123,15 @@ std::int64_t Mp3Decoder::scanLength(std::string& error) {
         return -1;
     }
     return static_cast<std::int64_t>(frames);
+}
+
+bool Mp3Decoder::seek(std::int64_t sampleFrame, std::string& error) {
+    if (mpg123_seek(handle_, static_cast<off_t>(sampleFrame), SEEK_SET) < 0) {
+        error = std::string("cannot seek: ") + mpg123_strerror(handle_);
+        return false;
+    }
+    ended_ = false;
+    return true;
 }
 
 std::size_t Mp3Decoder::read(std::span<std::int16_t> out, std::string& error) {

@@ -20,6 +20,8 @@ public:
     // outlive the decoder.
     [[nodiscard]] static std::unique_ptr<Mp3Decoder> open(const std::uint8_t* data, std::size_t size,
                                                           std::string& error);
+    // The same from a file, read a frame at a time as it decodes, so nothing holds it whole.
+    [[nodiscard]] static std::unique_ptr<Mp3Decoder> openFile(const std::string& path, std::string& error);
     ~Mp3Decoder();
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
@@ -33,6 +35,10 @@ public:
     // Walks every frame and gives the exact length in sample frames; -1, with the reason in
     // `error`, when the walk fails. Decoding still starts at the beginning afterwards.
     std::int64_t scanLength(std::string& error);
+
+    // Puts decoding at a sample frame, exactly: the next read starts with that frame's samples.
+    // Needs the exact length first (scanLength). False, with the reason in `error`, when it fails.
+    bool seek(std::int64_t sampleFrame, std::string& error);
 
     // Decodes into `out` until it is full or the stream ends, and gives the number of values
     // written. A decoding error stops it early with the reason in `error`.

@@ -1,6 +1,7 @@
 #include "engine/backend/openal/OpenALAudioDevice.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "engine/Log.hpp"
 #include "engine/Settings.hpp"
+#include "engine/audio/ClipStream.hpp"
 #include "engine/platform/Posix.hpp"
 
 namespace engine {
@@ -92,6 +94,13 @@ using MapBufferFn = void*(AL_APIENTRY*)(ALuint, ALsizei, ALsizei, unsigned int);
 using UnmapBufferFn = void(AL_APIENTRY*)(ALuint);
 constexpr unsigned int MAP_WRITE_BIT = 0x00000002;
 
+// A streaming voice's queue: enough to ride out a frame that takes most of a second, small
+// beside a song's PCM (6 x 8192 stereo frames are 192 KiB, 1.1 s at 44.1 kHz).
+constexpr int STREAM_BUFFERS = 6;
+constexpr std::int64_t STREAM_FRAMES = 8192; // sample frames per buffer
+
+ALenum formatOf(const AudioClip& clip) { return clip.channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
+
 } // namespace
 
 struct OpenALAudioDevice::Context {
@@ -127,7 +136,9 @@ struct OpenALAudioDevice::Context {
             Log::error("cannot open an OpenAL device");
             return nullptr;
         }
-        c->context = alcCreateContext(c->device, nullptr);
+        // No effects are used, and each of OpenAL's 256 voices reserves room for every send.
+        const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+        c->context = alcCreateContext(c->device, attributes);
         if (!c->context || !alcMakeContextCurrent(c->context)) {
             Log::error("cannot create an OpenAL context");
             return nullptr;
@@ -180,9 +191,9 @@ struct OpenALAudioDevice::Context {
     }
 
     // Fills `buffer` with the clip's PCM. Where OpenAL's storage can be mapped the clip is decoded
-    // straight into it, so the song is held once; otherwise it passes through one copy of our own.
+    // straight into it, so the sound is held once; otherwise it passes through one copy of our own.
     bool upload(ALuint buffer, const AudioClip& clip, std::size_t values) {
-        const ALenum format = clip.channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+        const ALenum format = formatOf(clip);
         const auto bytes = static_cast<ALsizei>(values * sizeof(std::int16_t));
         if (mapBuffer) {
             bufferStorage(buffer, format, nullptr, bytes, clip.frequency(), MAP_WRITE_BIT);
@@ -214,6 +225,43 @@ struct OpenALAudioDevice::Context {
                 }
                 return;
             }
+    }
+};
+
+struct OpenALAudioDevice::Stream {
+    ClipStream reader;
+    std::array<ALuint, STREAM_BUFFERS> buffers{};
+    std::array<std::int64_t, STREAM_BUFFERS> lengths{}; // sample frames of each queued buffer, oldest at `head`
+    int head = 0;
+    int queued = 0;
+    std::int64_t queueStart = 0;       // clip sample frame at the head of the source's queue
+    std::vector<std::int16_t> scratch; // one buffer's PCM, decoded before it is handed over
+
+    explicit Stream(std::shared_ptr<const AudioClip> clip)
+        : reader(std::move(clip)),
+          scratch(static_cast<std::size_t>(STREAM_FRAMES) * static_cast<std::size_t>(reader.clip().channels())) {
+        alGetError();
+        alGenBuffers(STREAM_BUFFERS, buffers.data());
+        if (alFailed("stream buffers")) buffers.fill(0);
+    }
+    ~Stream() {
+        if (buffers[0]) alDeleteBuffers(STREAM_BUFFERS, buffers.data());
+    }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Decodes the next piece into `buffer` and queues it on `source`; false at the clip's end.
+    bool queue(ALuint source, ALuint buffer) {
+        const std::size_t frames = reader.read(scratch);
+        if (frames == 0) return false;
+        const AudioClip& clip = reader.clip();
+        alBufferData(buffer, formatOf(clip), scratch.data(),
+                     static_cast<ALsizei>(frames * static_cast<std::size_t>(clip.channels()) * sizeof(std::int16_t)),
+                     clip.frequency());
+        alSourceQueueBuffers(source, 1, &buffer);
+        lengths[static_cast<std::size_t>((head + queued) % STREAM_BUFFERS)] = static_cast<std::int64_t>(frames);
+        ++queued;
+        return true;
     }
 };
 
@@ -287,9 +335,11 @@ double OpenALAudioDevice::clamp(const Voice& v, double samples) const {
     return std::clamp(samples, 0.0, end);
 }
 
+// The source must have let go of the buffers (stopped, AL_BUFFER 0) before a stream is freed.
 void OpenALAudioDevice::releaseBuffer(Voice& v) {
     if (v.buffer) context_->release(v.buffer);
     v.buffer = 0;
+    v.stream.reset();
 }
 
 void OpenALAudioDevice::setClip(int voice, std::shared_ptr<AudioClip> clip) {
@@ -308,7 +358,17 @@ void OpenALAudioDevice::setClip(int voice, std::shared_ptr<AudioClip> clip) {
 // The clip reaches OpenAL at its first play, not when it is set: a sound that is never heard is
 // never decoded.
 void OpenALAudioDevice::attachBuffer(Voice& v) {
-    if (v.buffer || !v.clip || !v.source) return;
+    if (v.buffer || v.stream || !v.clip || !v.source) return;
+    if (v.clip->samples() > STREAM_BUFFERS * STREAM_FRAMES && (v.clip->channels() == 1 || v.clip->channels() == 2)) {
+        try {
+            v.stream = std::make_unique<Stream>(v.clip);
+        } catch (const std::bad_alloc&) {
+            Log::warn("cannot play " + v.clip->name() + ": out of memory");
+            return;
+        }
+        if (!v.stream->buffers[0]) v.stream.reset();
+        return;
+    }
     v.buffer = context_->acquire(v.clip);
     if (v.buffer) alSourcei(v.source, AL_BUFFER, static_cast<ALint>(v.buffer));
 }
@@ -339,12 +399,57 @@ double OpenALAudioDevice::startDelay(const Voice& v) const {
     return latency + std::chrono::duration<double>(std::chrono::steady_clock::now() - stepped_).count();
 }
 
+// Queues the clip from `samples` on, afresh: a play, a resume and a seek all start here, so the
+// first sample heard is exactly the one asked for.
+void OpenALAudioDevice::startStream(Voice& v, double samples) {
+    Stream& s = *v.stream;
+    alSourceStop(v.source);
+    alSourcei(v.source, AL_BUFFER, 0); // unqueues everything
+    s.head = 0;
+    s.queued = 0;
+    s.reader.seek(static_cast<std::int64_t>(samples));
+    s.queueStart = s.reader.position();
+    for (ALuint buffer : s.buffers)
+        if (!s.queue(v.source, buffer)) break;
+    alSourcePlay(v.source);
+}
+
+// Hands the buffers OpenAL has played back to the decoder; false once the clip has played to its
+// end. A source that ran dry (a frame longer than the queue) goes on where it stopped. The state
+// is read before the queue, so a source seen stopped had played every buffer counted.
+bool OpenALAudioDevice::refillStream(Voice& v) {
+    Stream& s = *v.stream;
+    ALint st = AL_STOPPED;
+    alGetSourcei(v.source, AL_SOURCE_STATE, &st);
+    ALint processed = 0;
+    alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && s.queued > 0; --processed) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(v.source, 1, &buffer);
+        s.queueStart += s.lengths[static_cast<std::size_t>(s.head)];
+        s.head = (s.head + 1) % STREAM_BUFFERS;
+        --s.queued;
+        s.queue(v.source, buffer);
+    }
+    if (st == AL_PLAYING) return true;
+    if (s.queued == 0) return false;
+    Log::warn("audio " + s.reader.clip().name() + " ran out of queued samples; it goes on from there");
+    alSourcePlay(v.source);
+    return true;
+}
+
+double OpenALAudioDevice::queueStart(const Voice& v) const {
+    return v.stream ? static_cast<double>(v.stream->queueStart) : 0.0;
+}
+
 void OpenALAudioDevice::play(int voice) {
     Voice* v = find(voice);
     if (!v || !v->clip || v->state == State::Playing) return;
     if (v->position >= static_cast<double>(v->clip->samples())) v->position = 0;
     attachBuffer(*v);
-    if (v->source && v->buffer) {
+    if (v->source && v->stream) {
+        startStream(*v, v->position);
+    } else if (v->source && v->buffer) {
         // Also right for a paused source: position holds where it paused unless a seek moved it.
         alSourcei(v->source, AL_SAMPLE_OFFSET, static_cast<ALint>(v->position));
         alSourcePlay(v->source);
@@ -357,11 +462,12 @@ void OpenALAudioDevice::pause(int voice) {
     Voice* v = find(voice);
     if (!v || v->state != State::Playing) return;
     double pos = clamp(*v, v->clock.at(now_()));
-    if (v->source && v->buffer) {
+    if (v->source && (v->buffer || v->stream)) {
         alSourcePause(v->source);
         ALint st = AL_STOPPED;
         alGetSourcei(v->source, AL_SOURCE_STATE, &st);
         if (st != AL_PAUSED) { // it reached the end just before
+            dropStream(*v);
             v->state = State::Stopped;
             v->position = 0;
             return;
@@ -369,7 +475,7 @@ void OpenALAudioDevice::pause(int voice) {
         // The source resumes where the mixer left it, so that is the paused time.
         ALint offset = 0;
         alGetSourcei(v->source, AL_SAMPLE_OFFSET, &offset);
-        pos = offset;
+        pos = queueStart(*v) + offset;
     }
     v->state = State::Paused;
     v->position = pos;
@@ -379,8 +485,18 @@ void OpenALAudioDevice::stop(int voice) {
     Voice* v = find(voice);
     if (!v) return;
     if (v->source) alSourceStop(v->source);
+    dropStream(*v);
     v->state = State::Stopped;
     v->position = 0;
+}
+
+// A stopped voice starts its queue afresh at its next play anyway, so its decoder and buffers
+// go at once (the menu's music stays stopped through a song, a song's through its results).
+void OpenALAudioDevice::dropStream(Voice& v) {
+    if (!v.stream) return;
+    alSourceStop(v.source);
+    alSourcei(v.source, AL_BUFFER, 0);
+    v.stream.reset();
 }
 
 bool OpenALAudioDevice::isPlaying(int voice) const {
@@ -401,7 +517,10 @@ void OpenALAudioDevice::seek(int voice, std::int64_t sampleFrame) {
         v->position = pos;
         return;
     }
-    if (v->source && v->buffer) alSourcei(v->source, AL_SAMPLE_OFFSET, static_cast<ALint>(pos));
+    if (v->source && v->stream)
+        startStream(*v, pos);
+    else if (v->source && v->buffer)
+        alSourcei(v->source, AL_SAMPLE_OFFSET, static_cast<ALint>(pos));
     snap(*v, pos);
 }
 
@@ -451,13 +570,13 @@ double OpenALAudioDevice::readDevice(const Voice& v) const {
     if (context_->getSourcei64) {
         ALint64SOFT values[2] = {0, 0}; // offset in 32.32 fixed point, latency in nanoseconds
         context_->getSourcei64(v.source, AL_SAMPLE_OFFSET_LATENCY_SOFT, values);
-        const double offset = static_cast<double>(values[0]) / 4294967296.0;
+        const double offset = queueStart(v) + static_cast<double>(values[0]) / 4294967296.0;
         // The queued output still to be heard covers latency x pitch of the clip.
         return offset - static_cast<double>(values[1]) * 1e-9 * nominalRate(v);
     }
     ALint offset = 0;
     alGetSourcei(v.source, AL_SAMPLE_OFFSET, &offset);
-    return offset;
+    return queueStart(v) + offset;
 }
 
 void OpenALAudioDevice::step(double now, double dt) {
@@ -465,8 +584,12 @@ void OpenALAudioDevice::step(double now, double dt) {
     for (Voice& v : voices_) {
         if (!v.used || v.state != State::Playing || !v.clip) continue;
         ALint st = AL_STOPPED;
-        if (v.source && v.buffer) alGetSourcei(v.source, AL_SOURCE_STATE, &st);
+        if (v.source && v.stream)
+            st = refillStream(v) ? AL_PLAYING : AL_STOPPED;
+        else if (v.source && v.buffer)
+            alGetSourcei(v.source, AL_SOURCE_STATE, &st);
         if (st != AL_PLAYING) { // played to its end
+            dropStream(v);
             v.state = State::Stopped;
             v.position = 0;
             continue;

@@ -7,6 +7,11 @@
 // toward the latency-compensated device position, never runs backwards, and snaps on play,
 // pause and seek (see SmoothedClock). A play or a seek snaps it to the sample that will be heard
 // at the frame's time, the new position less the start delay, so it has nothing to catch up.
+//
+// A clip that fits in the stream's queue is uploaded whole to one AL buffer, shared by its voices;
+// a longer one (music) streams: each voice decodes it into a few AL buffers queued on its source,
+// refilled at every step, so its PCM is never held whole. The device position of a streaming
+// voice is the clip frame at the head of its queue plus OpenAL's offset into the queue.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -59,6 +64,7 @@ public:
     double mixerPeriodSeconds() const;
 
     struct Context; // the shared ALC device and context, and the clip buffers uploaded to it
+    struct Stream;  // a streaming voice's decoder and queue of AL buffers
 
 private:
     OpenALAudioDevice(std::shared_ptr<Context> context, std::function<double()> now);
@@ -68,7 +74,8 @@ private:
         bool used = false;
         unsigned source = 0; // AL source name
         std::shared_ptr<AudioClip> clip;
-        unsigned buffer = 0; // the clip's AL buffer, from the first play on
+        unsigned buffer = 0;            // the clip's AL buffer, from the first play on
+        std::unique_ptr<Stream> stream; // instead of `buffer`, for a clip longer than the queue
         State state = State::Stopped;
         double position = 0; // sample frames while not playing (where the next play starts)
         float pitch = 1;
@@ -82,6 +89,10 @@ private:
     double clamp(const Voice& v, double samples) const;
     double readDevice(const Voice& v) const;
     double startDelay(const Voice& v) const; // seconds
+    double queueStart(const Voice& v) const; // sample frames: the clip frame OpenAL's offset counts from
+    void startStream(Voice& v, double samples);
+    bool refillStream(Voice& v);
+    void dropStream(Voice& v);
     void snap(Voice& v, double samples);
     void attachBuffer(Voice& v);
     void releaseBuffer(Voice& v);
