@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/CommandRun.hpp"
 #include "tools/lib/Mp3Encoder.hpp"
 
 namespace {
@@ -55,11 +56,9 @@ RunResult runSong2(const fs::path& root, const std::string& environment) {
     const std::string cmd = "env " + environment + " " + std::string(TAMBERLIT_EXE) + " --headless --data-dir " +
                             data.string() + " --resources " + root.string() + " --song 2 --autoplay --report json 2>&1";
     RunResult r;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) r.out.append(buf.data(), n);
-    const int status = pclose(pipe.release());
+    const apptest::CommandResult ran = apptest::runCommand(cmd);
+    r.out = ran.out;
+    const int status = ran.status;
     // The shell reports a child killed by a signal as 128 + the signal.
     if (WIFEXITED(status) && WEXITSTATUS(status) < 128) r.exitCode = WEXITSTATUS(status);
     fs::remove_all(data);

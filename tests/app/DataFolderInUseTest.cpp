@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/CommandRun.hpp"
 #include "engine/DataFolderLock.hpp"
 #include "engine/PreferenceStore.hpp"
 
@@ -27,10 +28,9 @@ Outcome headlessGame(const fs::path& data) {
     const std::string cmd = "env ALSOFT_DRIVERS=null " + std::string(TAMBERLIT_EXE) +
                             " --headless --frames 3 --data-dir " + data.string() +
                             " --resources " TAMBERLIT_BINARY_DIR "/resources 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), buf.size(), pipe.get())) r.log += buf.data();
-    const int st = pclose(pipe.release());
+    const apptest::CommandResult ran = apptest::runCommand(cmd);
+    r.log = ran.out;
+    const int st = ran.status;
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "app/CommandRun.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,12 +52,7 @@ std::string run(const std::string& args) {
     fs::remove_all(data);
     const std::string cmd = std::string(TAMBERLIT_EXE) + " --headless --data-dir " + data.string() + " --resources " +
                             TAMBERLIT_BINARY_DIR "/resources " + args + " --report json 2>/dev/null";
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
-    pclose(pipe.release());
+    std::string out = apptest::runCommand(cmd).out;
     fs::remove_all(data);
     return out;
 }

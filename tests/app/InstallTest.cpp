@@ -12,18 +12,16 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "app/CommandRun.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string capture(const std::string& cmd, int* status) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
-    *status = pclose(pipe.release());
-    return out;
+    const apptest::CommandResult ran = apptest::runCommand(cmd);
+    *status = ran.status;
+    return ran.out;
 }
 
 TEST(Install, TheInstalledGameFindsItsResourcesAndSettingsFromAnyFolder) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/CommandRun.hpp"
 #include "engine/PreferenceStore.hpp"
 
 namespace {
@@ -18,13 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string run(const std::string& command, int* status) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-    const int st = pclose(pipe.release());
-    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    const apptest::CommandResult ran = apptest::runCommand(command);
+    *status = WIFEXITED(ran.status) ? WEXITSTATUS(ran.status) : -1;
+    return ran.out;
 }
 
 class PrefsAdd : public ::testing::Test {

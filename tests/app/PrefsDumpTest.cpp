@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/CommandRun.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/StoreFixtures.hpp"
 
@@ -20,12 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string run(const std::string& command, int* status) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), buf.size(), pipe.get())) out += buf.data();
-    *status = pclose(pipe.release());
-    return out;
+    const apptest::CommandResult ran = apptest::runCommand(command);
+    *status = ran.status;
+    return ran.out;
 }
 
 } // namespace

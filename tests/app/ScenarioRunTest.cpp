@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/CommandRun.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,11 +59,9 @@ protected:
                                 (dir_ / "data").string() + "' --resources '" TAMBERLIT_BINARY_DIR "/resources' " +
                                 args + " 2>&1";
         Outcome r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.log.append(buf.data(), n);
-        const int st = pclose(p);
+        const apptest::CommandResult ran = apptest::runCommand(cmd);
+        r.log = ran.out;
+        const int st = ran.status;
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
         return r;
     }

@@ -13,6 +13,8 @@
 
 #include <sys/wait.h>
 
+#include "app/CommandRun.hpp"
+
 namespace scenarioruns {
 
 namespace fs = std::filesystem;
@@ -99,14 +101,9 @@ inline std::vector<ScenarioRun> scenarioRuns() {
 }
 
 inline std::string capture(const std::string& cmd, int* status) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
-    const int st = pclose(pipe.release());
-    *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    const apptest::CommandResult ran = apptest::runCommand(cmd);
+    *status = WIFEXITED(ran.status) ? WEXITSTATUS(ran.status) : -1;
+    return ran.out;
 }
 
 inline std::string quoted(const std::string& s) {
