@@ -1,5 +1,6 @@
 #pragma once
-// Counts the heap held by C++ allocations, for benchmarks that report a peak. It replaces the
+// Counts the heap held by C++ allocations and how many were made, for benchmarks that report a
+// peak or allocations per frame. It replaces the
 // global operator new and delete, so include it in one source file of a benchmark program only.
 // What libraries take with malloc themselves (libzip, curl, OpenSSL) is not counted.
 #include <atomic>
@@ -10,10 +11,12 @@
 
 namespace heapcount {
 
-inline std::atomic<std::size_t> now{0};  // bytes held
-inline std::atomic<std::size_t> peak{0}; // most bytes held since the last PeakSince began
+inline std::atomic<std::size_t> now{0};       // bytes held
+inline std::atomic<std::size_t> peak{0};      // most bytes held since the last PeakSince began
+inline std::atomic<long long> allocations{0}; // calls of operator new so far
 
 inline void* counted(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
     const std::size_t held = now += malloc_usable_size(p);

@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "HeapCounter.hpp"
 #include "app/MenuScene.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Files.hpp"
@@ -34,23 +35,6 @@
 #include "engine/ui/ScrollList.hpp"
 #include "engine/ui/UIImage.hpp"
 #include "menu/LevelSceneController.hpp"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-} // namespace
-
-// Out of line, with the deletes below: inlined into a caller, GCC sees malloc() paired with
-// operator delete and, not knowing the delete is ours and uses free, warns of a mismatched pair.
-__attribute__((noinline)) void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -191,11 +175,11 @@ void BM_ScrollListUpdate(benchmark::State& state) {
     binds = 0;
     for (auto _ : state) {
         frame(false);
-        const long long before = g_allocations.load(std::memory_order_relaxed);
+        const long long before = heapcount::allocations.load(std::memory_order_relaxed);
         const auto t0 = std::chrono::steady_clock::now();
         list.update();
         const auto t1 = std::chrono::steady_clock::now();
-        allocs += g_allocations.load(std::memory_order_relaxed) - before;
+        allocs += heapcount::allocations.load(std::memory_order_relaxed) - before;
         ++frames;
         const double s = std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(s);
@@ -223,6 +207,41 @@ void pushMouse(Uint32 type, int x, int y) {
     SDL_PushEvent(&e);
 }
 
+// Drags `list` with the mouse in window pixels (540 x 960, y from the top: 24 a frame, turning
+// every 20), then times one such frame per iteration and reports it with its allocations, what the
+// renderer drew and how many cells were shown.
+void dragAndMeasure(benchmark::State& state, engine::Engine& eng, const engine::ScrollList& list,
+                    engine::SdlBackend& sdl) {
+    Sweep sweep{780, -24, 20};
+    pushMouse(SDL_MOUSEBUTTONDOWN, 270, static_cast<int>(sweep.y));
+    eng.frame(DT);
+    for (int i = 0; i < 80; ++i) {
+        pushMouse(SDL_MOUSEMOTION, 270, static_cast<int>(sweep.next()));
+        eng.frame(DT);
+    }
+    Samples samples;
+    long long frames = 0, allocs = 0;
+    for (auto _ : state) {
+        pushMouse(SDL_MOUSEMOTION, 270, static_cast<int>(sweep.next()));
+        const long long before = heapcount::allocations.load(std::memory_order_relaxed);
+        const auto t0 = std::chrono::steady_clock::now();
+        eng.frame(DT);
+        const auto t1 = std::chrono::steady_clock::now();
+        allocs += heapcount::allocations.load(std::memory_order_relaxed) - before;
+        ++frames;
+        const double s = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(s);
+        samples.add(s);
+    }
+    if (!list.isDragging()) state.SkipWithError("the mouse did not drag the list");
+    samples.report(state);
+    const auto& stats = sdl.renderer()->stats();
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
+    state.counters["renderables"] = stats.renderables;
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["cells_shown"] = list.lastVisibleIndex() - list.firstVisibleIndex() + 1;
+}
+
 void BM_ScrollListWindowFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::EngineConfig config;
@@ -236,35 +255,7 @@ void BM_ScrollListWindowFrame(benchmark::State& state) {
     engine::Engine eng(config, std::move(backend));
     engine::ScrollList& list = makeList(eng.scene(), static_cast<int>(state.range(0)));
     eng.frame(DT);
-    // The mouse drags in window pixels (540 x 960, y from the top): 24 a frame, turning every 20.
-    Sweep sweep{780, -24, 20};
-    pushMouse(SDL_MOUSEBUTTONDOWN, 270, static_cast<int>(sweep.y));
-    eng.frame(DT);
-    for (int i = 0; i < 80; ++i) {
-        pushMouse(SDL_MOUSEMOTION, 270, static_cast<int>(sweep.next()));
-        eng.frame(DT);
-    }
-    Samples samples;
-    long long frames = 0, allocs = 0;
-    for (auto _ : state) {
-        pushMouse(SDL_MOUSEMOTION, 270, static_cast<int>(sweep.next()));
-        const long long before = g_allocations.load(std::memory_order_relaxed);
-        const auto t0 = std::chrono::steady_clock::now();
-        eng.frame(DT);
-        const auto t1 = std::chrono::steady_clock::now();
-        allocs += g_allocations.load(std::memory_order_relaxed) - before;
-        ++frames;
-        const double s = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(s);
-        samples.add(s);
-    }
-    if (!list.isDragging()) state.SkipWithError("the mouse did not drag the list");
-    samples.report(state);
-    const auto& stats = sdl->renderer()->stats();
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
-    state.counters["renderables"] = stats.renderables;
-    state.counters["draw_calls"] = stats.drawCalls;
-    state.counters["cells_shown"] = list.lastVisibleIndex() - list.firstVisibleIndex() + 1;
+    dragAndMeasure(state, eng, list, *sdl);
 }
 BENCHMARK(BM_ScrollListWindowFrame)
     ->ArgName("rows")
@@ -306,34 +297,7 @@ void BM_SongListWindowFrame(benchmark::State& state) {
         const app::MenuScene menu = app::buildMenuScene(eng.scene());
         engine::ScrollList& list = *menu.controller->loopScrollRect;
         for (int i = 0; i < 30; ++i) eng.frame(DT);
-        Sweep sweep{780, -24, 20};
-        pushMouse(SDL_MOUSEBUTTONDOWN, 270, static_cast<int>(sweep.y));
-        eng.frame(DT);
-        for (int i = 0; i < 80; ++i) {
-            pushMouse(SDL_MOUSEMOTION, 270, static_cast<int>(sweep.next()));
-            eng.frame(DT);
-        }
-        Samples samples;
-        long long frames = 0, allocs = 0;
-        for (auto _ : state) {
-            pushMouse(SDL_MOUSEMOTION, 270, static_cast<int>(sweep.next()));
-            const long long before = g_allocations.load(std::memory_order_relaxed);
-            const auto t0 = std::chrono::steady_clock::now();
-            eng.frame(DT);
-            const auto t1 = std::chrono::steady_clock::now();
-            allocs += g_allocations.load(std::memory_order_relaxed) - before;
-            ++frames;
-            const double s = std::chrono::duration<double>(t1 - t0).count();
-            state.SetIterationTime(s);
-            samples.add(s);
-        }
-        if (!list.isDragging()) state.SkipWithError("the mouse did not drag the song list");
-        samples.report(state);
-        const auto& stats = sdl->renderer()->stats();
-        state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
-        state.counters["renderables"] = stats.renderables;
-        state.counters["draw_calls"] = stats.drawCalls;
-        state.counters["cells_shown"] = list.lastVisibleIndex() - list.firstVisibleIndex() + 1;
+        dragAndMeasure(state, eng, list, *sdl);
     }
     engine::PreferenceStore::instance().close();
     engine::Settings::instance().clearOverrides();
