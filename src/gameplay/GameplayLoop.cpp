@@ -201,8 +201,13 @@ void InGameController::scroll(engine::Vec3& cam) {
     const double perMusicSecond = static_cast<double>(speed) / songData->pitch; // world units
     const double t = music->time();
     if (!followsMusic) {
-        // Taken up where the frame's scroll would have brought it: the music started on time.
-        scrollOrigin = static_cast<double>(cam.y + speed * time().deltaTime) - perMusicSecond * t;
+        // Taken up where the frame's scroll would have brought it, at the music time the field was
+        // laid out for: the schedule's. An output that starts a little late is then followed, where
+        // taking up its own time would have moved every note that much early for the whole run.
+        // Rounded as the music clock's own time is, so a song heard on time is taken up bit for bit.
+        const auto scheduled = music->scheduledTime();
+        const double laidOutFor = scheduled ? static_cast<double>(static_cast<float>(*scheduled)) : t;
+        scrollOrigin = static_cast<double>(cam.y + speed * time().deltaTime) - perMusicSecond * laidOutFor;
         followsMusic = true;
     }
     cam.y = static_cast<float>(scrollOrigin + perMusicSecond * t);

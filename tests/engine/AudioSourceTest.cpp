@@ -1,7 +1,10 @@
 // Audio sources on the virtual device, driven through the audio step as the frame loop does.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "AudioFixtures.hpp"
 #include "engine/Scene.hpp"
@@ -169,6 +172,74 @@ TEST(AudioSource, PlayOnScheduleStartsAsFarInAsTheCallIsLate) {
     rig.frames(3);
     rig.source.playOnSchedule(0.0);
     EXPECT_EQ(rig.source.timeSamples(), 3 * 735);
+}
+
+namespace {
+
+// An output that is heard late: a voice started on it stands still for its first few audio steps,
+// as the first buffers of a real output queue do before they reach the speaker.
+class LateOutput : public VirtualAudioDevice {
+public:
+    explicit LateOutput(int heldSteps) : heldSteps_(heldSteps) {}
+    void play(int voice) override {
+        if (!isPlaying(voice)) held_ = heldSteps_;
+        VirtualAudioDevice::play(voice);
+    }
+    void step(double now, double dt) override {
+        if (held_ > 0) {
+            --held_;
+            return;
+        }
+        VirtualAudioDevice::step(now, dt);
+    }
+
+private:
+    int heldSteps_;
+    int held_ = 0;
+};
+
+} // namespace
+
+TEST(AudioSource, TheScheduleIsKeptApartFromWhereALateOutputHasGot) {
+    // What the music was laid out for (the schedule) and what is heard (time()) part by as much as
+    // the output is late; the schedule is only told while it still holds.
+    struct Case {
+        const char* name;
+        int lateSteps;
+        float pitch;
+        const char* thenDo; // "": keep playing; otherwise what ends the schedule
+    };
+    for (const Case c :
+         {Case{"on time", 0, 1.0f, ""}, Case{"two frames late", 2, 1.0f, ""}, Case{"late and faster", 3, 1.25f, ""},
+          Case{"then played again", 2, 1.0f, "play"}, Case{"then a seek", 2, 1.0f, "seek"},
+          Case{"then a new pitch", 2, 1.0f, "pitch"}, Case{"then paused", 2, 1.0f, "pause"}}) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.provideService(std::make_unique<AudioSystem>(scene, std::make_unique<LateOutput>(c.lateSteps)));
+        AudioSource& source = scene.createObject("music").add<AudioSource>();
+        source.setClip(AudioClip::fromPcm(audiofixtures::makeSignal(44100, 2, 12.0), 44100, 2, "signal"));
+        source.setPitch(c.pitch);
+        source.setTime(1.0f);
+        auto frame = [&] {
+            scene.time().beginFrame(FRAME);
+            scene.stepServices(FramePhase::Audio);
+        };
+        frame();
+        EXPECT_FALSE(source.scheduledTime()) << "nothing is scheduled yet";
+        source.playOnSchedule(scene.time().unscaledTime);
+        for (int n = 1; n <= 10; ++n) frame();
+        const double scheduled = 1.0 + std::round(10 * 735.0 * c.pitch) / 44100.0; // in whole samples
+        ASSERT_TRUE(source.scheduledTime());
+        EXPECT_DOUBLE_EQ(*source.scheduledTime(), scheduled);
+        EXPECT_NEAR(source.time(), 1.0 + (10 - c.lateSteps) * 735.0 * c.pitch / 44100.0, 1e-6);
+        if (std::string(c.thenDo).empty()) continue;
+        if (std::string(c.thenDo) == "play") source.play();
+        if (std::string(c.thenDo) == "seek") source.setTime(2.0f);
+        if (std::string(c.thenDo) == "pitch") source.setPitch(1.5f);
+        if (std::string(c.thenDo) == "pause") source.pause();
+        frame();
+        EXPECT_FALSE(source.scheduledTime());
+    }
 }
 
 TEST(AudioSource, PitchAdvancesExactlyToTheSampleOverTenSeconds) {

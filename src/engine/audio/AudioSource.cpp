@@ -50,12 +50,14 @@ std::int64_t AudioSource::timeSamples() const {
 }
 
 void AudioSource::setTimeSamples(std::int64_t s) {
+    onSchedule_ = false;
     if (device_ && clip_) device_->seek(voice_, s);
 }
 
 float AudioSource::pitch() const { return pitch_; }
 
 void AudioSource::setPitch(float p) {
+    onSchedule_ = false;
     pitch_ = std::max(0.0f, p);
     if (device_) device_->setPitch(voice_, pitch_);
 }
@@ -79,16 +81,31 @@ void AudioSource::applyGain() {
 }
 
 void AudioSource::play() {
+    onSchedule_ = false;
     if (device_ && clip_) device_->play(voice_);
 }
 
 void AudioSource::playOnSchedule(double dueTime) {
     if (!device_ || !clip_ || device_->isPlaying(voice_)) return;
     const double late = std::max(0.0, scene().time().unscaledTime - dueTime);
+    const double from = clip_->frequency() > 0 ? device_->position(voice_) / clip_->frequency() : 0.0;
     const double skip = (late + device_->startDelay(voice_)) * pitch_ * clip_->frequency(); // sample frames
     // Whole samples, so a call on time (a headless frame sum a hair past its due) moves nothing.
     if (std::llround(skip) > 0) device_->seek(voice_, std::llround(device_->position(voice_) + skip));
     device_->play(voice_);
+    onSchedule_ = true;
+    scheduleDue_ = dueTime;
+    scheduleFrom_ = from;
+}
+
+std::optional<double> AudioSource::scheduledTime() const {
+    if (!onSchedule_ || !isPlaying() || clip_->frequency() <= 0) return std::nullopt;
+    // In whole samples, as the output counts them: engine time is a sum of frame steps that lands
+    // a hair off the sample a device on time has reached.
+    const double frequency = clip_->frequency();
+    const double since =
+        std::round(static_cast<double>(pitch_) * (scene().time().unscaledTime - scheduleDue_) * frequency);
+    return scheduleFrom_ + since / frequency;
 }
 
 void AudioSource::pause() {

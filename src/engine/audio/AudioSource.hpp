@@ -5,6 +5,7 @@
 // tells the sample being heard, which trails the play position by the output's latency.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/Component.hpp"
 #include "engine/audio/AudioClip.hpp"
@@ -40,6 +41,10 @@ public:
     // before now): a call that comes late, and an output heard late, start that much further into
     // the clip. For music whose picture was laid out in advance.
     void playOnSchedule(double dueTime);
+    // While the source plays on the schedule of its last playOnSchedule: the time (seconds) that
+    // schedule says is heard at this frame, where time() is where the output has actually got to.
+    // Nullopt when it plays otherwise (play(), a seek or a pitch change since) or not at all.
+    std::optional<double> scheduledTime() const;
     void pause();
     void unPause();
     void stop(); // time back to 0
@@ -57,6 +62,11 @@ private:
     float pitch_ = 1;
     float volume_ = 1;
     bool mute_ = false;
+    // The last schedule: clip time scheduleFrom_ (seconds) heard at engine time scheduleDue_
+    // (unscaled seconds); kept only while onSchedule_.
+    bool onSchedule_ = false;
+    double scheduleDue_ = 0.0;
+    double scheduleFrom_ = 0.0;
 };
 
 } // namespace engine
