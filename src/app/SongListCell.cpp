@@ -55,18 +55,21 @@ void buildSongListCell(Object& cell, LevelSceneController& menu) {
     cardImage.gradient = true;
     cardImage.gradientTop = Color::rgb(0x2b1a52, 0.85f);
 
-    // The left dancer's portrait: the skeletons are shared data, one shown per row.
+    // The left dancer's portrait: the skeletons are shared data, one shown per row, each danced
+    // once a row first shows it.
     Object& portraits = ui::element(cell, "Portraits", {-375.0f, -10.0f}, {170.0f, 230.0f});
     for (int i = 0; i < ScrollIndexCallback33::PORTRAITS; ++i) {
         Object& p = ui::element(portraits, "Portrait" + std::to_string(i), {0.0f, -105.0f}, {170.0f, 230.0f});
         p.transform.localScale = {82.0f, 82.0f, 1.0f};
-        if (auto data = art::loadCharacter(art::characterName(static_cast<Character_Type>(i)))) {
-            auto& skeleton = p.add<engine::SkeletonAnimation>(data);
-            skeleton.setAnimation(0, stage::IDLE, true);
-        }
         p.setActive(false);
         c.characters[static_cast<std::size_t>(i)] = &p;
     }
+    c.dressPortrait = [](Object& portrait, int character) {
+        if (auto data = art::loadCharacter(art::characterName(static_cast<Character_Type>(character)))) {
+            auto& skeleton = portrait.add<engine::SkeletonAnimation>(data);
+            skeleton.setAnimation(0, stage::IDLE, true);
+        }
+    };
 
     c.songTitle = &text(cell, "Title", "", 56.0f, palette::WHITE, {40.0f, 62.0f}, {520.0f, 80.0f});
     c.songTitle->bold = true;

@@ -40,6 +40,10 @@ void ScrollIndexCallback33::ScrollCellIndex(int idx) {
         if (circleLoading) circleLoading->setActive(false);
     }
     const auto left = static_cast<std::size_t>(dataModel->characterLeft);
+    if (left < characters.size() && characters[left] && !dressed_[left]) {
+        dressed_[left] = true;
+        if (dressPortrait) dressPortrait(*characters[left], static_cast<int>(left));
+    }
     for (std::size_t i = 0; i < characters.size(); ++i)
         if (characters[i]) characters[i]->setActive(i == left);
 }

@@ -7,6 +7,7 @@
 // a row beyond which row it shows; whether a trailer plays is the menu's state.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/Component.hpp"
@@ -45,6 +46,9 @@ public:
     engine::Color starLight, starGrey;
     std::array<engine::UIImage*, 3> starSr{};
     std::array<engine::Object*, PORTRAITS> characters{}; // by Character_Type
+    // Gives a portrait its dancer the first time the cell shows it: a cell shows one of its twelve,
+    // and dancing all of them in every cell held up the menu's first frame.
+    std::function<void(engine::Object& portrait, int character)> dressPortrait;
     LevelSceneController* levelSceneController = nullptr;
 
     void ScrollCellIndex(int idx);
@@ -69,6 +73,7 @@ private:
     bool stillShows(std::uint64_t bind) const { return bind == binds_; }
 
     std::uint64_t binds_ = 0;
+    std::array<bool, PORTRAITS> dressed_{}; // by Character_Type: dressPortrait has run
     std::shared_ptr<engine::Tween> discSpin_, spinnerSpin_;
     float discRest_ = 0.0f, spinnerRest_ = 0.0f; // angles the spins started from
 };

@@ -10,6 +10,7 @@
 #include "app/SessionHarness.hpp"
 #include "engine/Input.hpp"
 #include "engine/Log.hpp"
+#include "engine/anim/SkeletonAnimation.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
 #include "gameplay/TileInfo.hpp"
@@ -450,6 +451,10 @@ TEST_F(MenuSession, EachCellShowsItsRowsPositionTitleComposerPortraitStarsAndLoc
         }
         for (int i = 0; i < ScrollIndexCallback33::PORTRAITS; ++i)
             EXPECT_EQ(c.characters[static_cast<std::size_t>(i)]->activeSelf(), i == static_cast<int>(k.portrait)) << i;
+        // The portrait shown dances: it got its skeleton when the row first came into the cell.
+        const auto* dancer = c.characters[static_cast<std::size_t>(k.portrait)]->get<engine::SkeletonAnimation>();
+        ASSERT_NE(dancer, nullptr);
+        EXPECT_TRUE(dancer->enabled);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(c.starSr[static_cast<std::size_t>(i)]->color, i < k.stars ? c.starLight : c.starGrey) << i;
     }

@@ -59,18 +59,22 @@ constexpr int DANCERS = static_cast<int>(Character_Type::Quaddrel) + 1;
 // Worker threads besides the main thread; more only wait on one another for the memory map.
 constexpr unsigned PREFETCH_WORKERS = 3;
 
-// Read skeletons by name; only the main thread touches it.
+// Read skeletons by name; only the main thread touches it. Like the prefetch below it lasts as
+// long as the process: freeing the skeletons' many small blocks at exit only made quitting slower.
 std::map<std::string, CharacterData>& loaded() {
-    static std::map<std::string, CharacterData> cache;
-    return cache;
+    static auto* cache = new std::map<std::string, CharacterData>;
+    return *cache;
 }
 
 // Skeleton files read side by side: the workers and the main thread take them from one list,
 // each file once, and whoever needs a file another thread is reading waits for it.
 class Prefetch {
 public:
-    ~Prefetch() {
+    // At exit: a worker finishes the file it is reading and leaves the rest unread.
+    void stop() {
+        stopping_ = true;
         for (auto& w : workers_) w.join();
+        workers_.clear();
     }
 
     void start(const std::vector<std::string>& names) {
@@ -80,7 +84,8 @@ public:
         const unsigned workers = std::min(PREFETCH_WORKERS, cores > 1 ? cores - 1 : 0u);
         for (unsigned i = 0; i < workers; ++i)
             workers_.emplace_back([this] {
-                for (auto& e : entries_) read(*e);
+                for (auto& e : entries_)
+                    if (!stopping_) read(*e);
             });
     }
 
@@ -113,11 +118,15 @@ private:
 
     std::vector<std::unique_ptr<Entry>> entries_; // fixed once started
     std::vector<std::thread> workers_;
+    std::atomic<bool> stopping_{false};
 };
 
 Prefetch& prefetch() {
-    static Prefetch p;
-    return p;
+    static auto* p = new Prefetch; // never freed, as the cache above; only its workers end at exit
+    static const struct StopAtExit {
+        ~StopAtExit() { p->stop(); }
+    } stopAtExit;
+    return *p;
 }
 
 } // namespace
