@@ -263,7 +263,7 @@ int runApp(int argc, char** argv) {
     if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
     // After the resource root is known: the settings file is read on first use, from that root.
     if (remoteSongs) engine::Settings::instance().set(SongCatalogue::REMOTE_SONGS_SETTING, "1");
-    art::prefetchCharacters(); // read while the back-end starts; the song list shows them all
+    const art::CharacterPrefetch dancers; // read while the back-end starts, until the game ends
     auto engine = engine::Engine::create(config);
     if (!engine) return 1;
     // Taken before anything reads or writes the store, and kept past the store's last write at exit.

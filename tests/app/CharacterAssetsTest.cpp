@@ -16,8 +16,8 @@ std::vector<std::string> boneNames(const engine::SkeletonData& d) {
 }
 
 TEST(CharacterAssets, ReadAheadDancersMatchAPlainReadAndAreSharedAfterwards) {
-    art::prefetchCharacters();
-    art::prefetchCharacters(); // a second call starts nothing more
+    const art::CharacterPrefetch ahead;
+    const art::CharacterPrefetch again; // starts nothing more
     for (int i = 0; i <= static_cast<int>(Character_Type::Quaddrel); ++i) {
         const std::string name = art::characterName(static_cast<Character_Type>(i));
         const auto ahead = art::loadCharacter(name);

@@ -122,20 +122,19 @@ private:
 };
 
 Prefetch& prefetch() {
-    static auto* p = new Prefetch; // never freed, as the cache above; only its workers end at exit
-    static const struct StopAtExit {
-        ~StopAtExit() { p->stop(); }
-    } stopAtExit;
+    static auto* p = new Prefetch; // never freed, as the cache above; its workers end with the guard
     return *p;
 }
 
 } // namespace
 
-void prefetchCharacters() {
+CharacterPrefetch::CharacterPrefetch() {
     std::vector<std::string> names;
     for (int i = 0; i < DANCERS; ++i) names.emplace_back(characterName(static_cast<Character_Type>(i)));
     prefetch().start(names);
 }
+
+CharacterPrefetch::~CharacterPrefetch() { prefetch().stop(); }
 
 CharacterData loadCharacter(const std::string& name) {
     // Thirteen dancers are built for every gameplay screen; parsing each file once keeps a

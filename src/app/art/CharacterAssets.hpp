@@ -23,9 +23,17 @@ std::string characterFile(const std::string& name);
 // nullptr (and one log line) when its file is missing or malformed.
 std::shared_ptr<const engine::SkeletonData> loadCharacter(const std::string& name);
 
-// Starts reading every dancer's skeleton on worker threads, side by side, so that the song list
-// (whose cells show them all) finds them read at start-up. loadCharacter works without it and
-// waits for a skeleton still being read. From the main thread, after the resource root is set.
-void prefetchCharacters();
+// Reads every dancer's skeleton on worker threads, side by side, from its making, so that the song
+// list and the play screen find them read. loadCharacter works without it and waits for a skeleton
+// still being read. Once gone, the workers stop (each finishing the file it is on): it must go
+// before the process exits, where a worker still reading would use libraries already torn down.
+// Made on the main thread, after the resource root is set; a second one starts nothing more.
+class CharacterPrefetch {
+public:
+    CharacterPrefetch();
+    ~CharacterPrefetch();
+    CharacterPrefetch(const CharacterPrefetch&) = delete;
+    CharacterPrefetch& operator=(const CharacterPrefetch&) = delete;
+};
 
 } // namespace art
