@@ -1,8 +1,10 @@
 #pragma once
 // One HTTP(S) GET whose body is held in memory or streamed into a file, run by libcurl's multi
-// interface on the main thread. Nothing moves between frames: transfers advance only inside WebRequest::pollAll(),
-// which the scene's WebRequestPump calls once per frame right after input is polled, so every update in a frame sees
-// the same progress and a request never completes in the middle of a frame.
+// interface on the main thread. libcurl is loaded at run time on a thread of its own (CurlLibrary):
+// a request made before it is there is held, and the first pollAll() after it is there starts it;
+// when it cannot be loaded, every request ends with "cannot load libcurl: ...". Nothing moves between frames: transfers
+// advance only inside WebRequest::pollAll(), which the scene's WebRequestPump calls once per frame right after input is
+// polled, so every update in a frame sees the same progress and a request never completes in the middle of a frame.
 //
 // Certificates are verified (https). A connect timeout ("downloadConnectTimeoutSeconds", default
 // 15 s) and a low-speed limit (below 1 byte/s for "downloadLowSpeedTimeSeconds", default 30 s) end
@@ -19,8 +21,13 @@
 
 namespace engine {
 
+struct CurlApi;
+
 class WebRequest {
 public:
+    // Starts loading libcurl in the background, so that the first request need not wait for it.
+    // Returns at once; the first request does the same when nothing called this.
+    static void preload();
     // Starts a GET of `url` (http or https only). The transfer begins at the next pollAll().
     [[nodiscard]] static std::unique_ptr<WebRequest> get(const std::string& url);
     // As get(), with the body streamed into the file at `path` instead of memory; the file is
@@ -37,7 +44,7 @@ public:
     // Advances every running request and completes those that have finished. Main thread, once
     // per frame (WebRequestPump); tests call it in their own polling loops.
     static void pollAll();
-    // Requests still transferring.
+    // Requests not done yet: transferring, or held while libcurl loads.
     static int runningCount();
 
     bool isDone() const { return done_; }
@@ -58,6 +65,8 @@ public:
 
 private:
     WebRequest(std::string url, std::string filePath);
+    void begin(const CurlApi& api);                // makes the curl handle and attaches it
+    void fail(const std::string& error, bool log); // completes the request with `error`
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
     void refresh();                            // reads progress out of curl while running
     void finish(int curlCode);                 // completes the request; curlCode is a CURLcode
@@ -66,7 +75,7 @@ private:
     void release();                            // detaches and frees the curl handle
 
     std::string url_;
-    void* easy_ = nullptr; // CURL*
+    void* easy_ = nullptr; // CURL*; null while held
     std::unique_ptr<char[]> errorBuffer_;
     Bytes body_;           // when kept in memory
     std::string filePath_; // where the body is streamed; empty: kept in memory
@@ -74,6 +83,8 @@ private:
     std::string error_;
     std::uint64_t received_ = 0; // bytes of body
     std::uint64_t maxBytes_ = 0; // bytes of body allowed
+    long connectTimeout_ = 0;    // seconds
+    long lowSpeedTime_ = 0;      // seconds below 1 byte/s before giving up
     bool tooLong_ = false;       // stopped for passing maxBytes_
     bool writeFailed_ = false;
     std::int64_t contentLength_ = -1; // bytes
