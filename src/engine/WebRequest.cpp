@@ -16,6 +16,7 @@ namespace {
 // those held while the library loads and those transferring. Deliberately never freed: a request
 // owned by a static could otherwise outlive it at exit.
 struct Multi {
+    CurlLibrary* library = nullptr; // null: CurlLibrary::shared()
     CURLM* handle = nullptr;
     std::vector<WebRequest*> live;
     bool failureLogged = false; // the library's failure is one line, not one per request
@@ -26,20 +27,23 @@ Multi& multi() {
     return *m;
 }
 
+CurlLibrary& library() {
+    Multi& m = multi();
+    return m.library ? *m.library : CurlLibrary::shared();
+}
+
 // The library's functions once it is loaded and the multi handle made; nullptr before. Never waits.
 const CurlApi* readyApi() {
-    const CurlApi* api = CurlLibrary::shared().api();
+    const CurlApi* api = library().api();
     if (!api) return nullptr;
     Multi& m = multi();
     if (!m.handle) m.handle = api->multiInit();
     return api;
 }
 
-const CurlApi& curl() { return *CurlLibrary::shared().api(); }
+const CurlApi& curl() { return *library().api(); }
 
 } // namespace
-
-void WebRequest::preload() { CurlLibrary::shared().start(); }
 
 std::unique_ptr<WebRequest> WebRequest::get(const std::string& url) {
     return std::unique_ptr<WebRequest>(new WebRequest(url, {}));
@@ -55,7 +59,6 @@ WebRequest::WebRequest(std::string url, std::string filePath)
       connectTimeout_(Settings::instance().getInt("downloadConnectTimeoutSeconds", 15)),
       lowSpeedTime_(Settings::instance().getInt("downloadLowSpeedTimeSeconds", 30)) {
     errorBuffer_[0] = '\0';
-    CurlLibrary::shared().start();
     multi().live.push_back(this);
     // Until the library is there the request is held; the first pollAll() after it starts it.
     if (const CurlApi* api = readyApi()) begin(*api);
@@ -184,12 +187,15 @@ void WebRequest::finish(int curlCode) {
 void WebRequest::pollAll() {
     Multi& m = multi();
     if (m.live.empty()) return;
-    CurlLibrary& library = CurlLibrary::shared();
+    // The load begins here rather than with the first request: a process that ends within the
+    // frame it asked in would otherwise wait at exit for a dlopen under way.
+    CurlLibrary& curlLibrary = library();
+    curlLibrary.start();
     const CurlApi* api = readyApi();
     if (!api) {
-        if (!library.failed()) return; // still loading: the held requests wait, the frame does not
-        if (!std::exchange(m.failureLogged, true)) Log::error(library.error());
-        for (WebRequest* request : std::vector<WebRequest*>(m.live)) request->fail(library.error(), false);
+        if (!curlLibrary.failed()) return; // still loading: the held requests wait, the frame does not
+        if (!std::exchange(m.failureLogged, true)) Log::error(curlLibrary.error());
+        for (WebRequest* request : std::vector<WebRequest*>(m.live)) request->fail(curlLibrary.error(), false);
         return;
     }
     // Requests made while the library loaded.
@@ -210,6 +216,12 @@ void WebRequest::pollAll() {
         if (request) request->finish(result);
     }
     for (WebRequest* request : m.live) request->refresh();
+}
+
+void WebRequest::useLibrary(CurlLibrary* library) {
+    Multi& m = multi();
+    m.library = library;
+    m.failureLogged = false;
 }
 
 int WebRequest::runningCount() { return static_cast<int>(multi().live.size()); }

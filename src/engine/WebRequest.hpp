@@ -1,8 +1,9 @@
 #pragma once
 // One HTTP(S) GET whose body is held in memory or streamed into a file, run by libcurl's multi
-// interface on the main thread. libcurl is loaded at run time on a thread of its own (CurlLibrary):
-// a request made before it is there is held, and the first pollAll() after it is there starts it;
-// when it cannot be loaded, every request ends with "cannot load libcurl: ...". Nothing moves between frames: transfers
+// interface on the main thread. libcurl is loaded at run time on a thread of its own (CurlLibrary),
+// begun by the first pollAll() that finds a request: a request made before it is there is held,
+// and the first pollAll() after it is there starts it; when it cannot be loaded, every request
+// ends with "cannot load libcurl: ...". Nothing moves between frames: transfers
 // advance only inside WebRequest::pollAll(), which the scene's WebRequestPump calls once per frame right after input is
 // polled, so every update in a frame sees the same progress and a request never completes in the middle of a frame.
 //
@@ -22,12 +23,10 @@
 namespace engine {
 
 struct CurlApi;
+class CurlLibrary;
 
 class WebRequest {
 public:
-    // Starts loading libcurl in the background, so that the first request need not wait for it.
-    // Returns at once; the first request does the same when nothing called this.
-    static void preload();
     // Starts a GET of `url` (http or https only). The transfer begins at the next pollAll().
     [[nodiscard]] static std::unique_ptr<WebRequest> get(const std::string& url);
     // As get(), with the body streamed into the file at `path` instead of memory; the file is
@@ -42,8 +41,12 @@ public:
     WebRequest& operator=(const WebRequest&) = delete;
 
     // Advances every running request and completes those that have finished. Main thread, once
-    // per frame (WebRequestPump); tests call it in their own polling loops.
+    // per frame (WebRequestPump); tests call it in their own polling loops. Never waits for libcurl
+    // to load.
     static void pollAll();
+    // The library the requests run on; nullptr (the default) is the process's, CurlLibrary::shared().
+    // For tests, while no request is alive; `library` must outlive the requests.
+    static void useLibrary(CurlLibrary* library);
     // Requests not done yet: transferring, or held while libcurl loads.
     static int runningCount();
 
