@@ -1,6 +1,7 @@
 #include "engine/WebRequest.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,18 @@ const CurlApi* readyApi() {
 
 const CurlApi& curl() { return *library().api(); }
 
+// What makes `url` no address a request may fetch, or empty. Checked before libcurl is needed, so
+// a malformed address (one from a damaged setting, say) fails at once even while it loads; curl
+// still refuses other schemes, on redirects too.
+std::string addressError(const std::string& url) {
+    std::string scheme = url.substr(0, url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme.size() == url.size() || (scheme != "http" && scheme != "https")) return "not an http or https address";
+    for (const unsigned char c : url)
+        if (c <= ' ' || c == 0x7f) return "a space or control character in the address";
+    return {};
+}
+
 } // namespace
 
 std::unique_ptr<WebRequest> WebRequest::get(const std::string& url) {
@@ -60,6 +73,11 @@ WebRequest::WebRequest(std::string url, std::string filePath)
       lowSpeedTime_(Settings::instance().getInt("downloadLowSpeedTimeSeconds", 30)) {
     errorBuffer_[0] = '\0';
     multi().live.push_back(this);
+    if (const std::string wrong = addressError(url_); !wrong.empty()) {
+        fail(wrong);
+        Log::warn("web request " + url_ + " failed: " + error_);
+        return;
+    }
     // Until the library is there the request is held; the first pollAll() after it starts it.
     if (const CurlApi* api = readyApi()) begin(*api);
 }
@@ -69,7 +87,8 @@ void WebRequest::begin(const CurlApi& api) {
     CURL* easy = api.easyInit();
     if (!easy || !m.handle) {
         if (easy) api.easyCleanup(easy);
-        fail("cannot create a web request", true);
+        fail("cannot create a web request");
+        Log::error(error_ + " for " + url_);
         return;
     }
     auto set = api.easySetopt;
@@ -93,17 +112,17 @@ void WebRequest::begin(const CurlApi& api) {
 
     if (api.multiAddHandle(m.handle, easy) != CURLM_OK) {
         api.easyCleanup(easy);
-        fail("cannot start a web request", true);
+        fail("cannot start a web request");
+        Log::error(error_ + " for " + url_);
         return;
     }
     easy_ = easy;
 }
 
-void WebRequest::fail(const std::string& error, bool log) {
+void WebRequest::fail(const std::string& error) {
     error_ = error;
     done_ = true;
     release();
-    if (log) Log::error(error_ + " for " + url_);
 }
 
 WebRequest::~WebRequest() { release(); }
@@ -195,7 +214,7 @@ void WebRequest::pollAll() {
     if (!api) {
         if (!curlLibrary.failed()) return; // still loading: the held requests wait, the frame does not
         if (!std::exchange(m.failureLogged, true)) Log::error(curlLibrary.error());
-        for (WebRequest* request : std::vector<WebRequest*>(m.live)) request->fail(curlLibrary.error(), false);
+        for (WebRequest* request : std::vector<WebRequest*>(m.live)) request->fail(curlLibrary.error());
         return;
     }
     // Requests made while the library loaded.

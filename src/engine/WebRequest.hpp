@@ -27,7 +27,8 @@ class CurlLibrary;
 
 class WebRequest {
 public:
-    // Starts a GET of `url` (http or https only). The transfer begins at the next pollAll().
+    // Starts a GET of `url`. The transfer begins at the next pollAll(); an address that is not
+    // http or https, or holds a space or control character, ends the request at once with an error.
     [[nodiscard]] static std::unique_ptr<WebRequest> get(const std::string& url);
     // As get(), with the body streamed into the file at `path` instead of memory; the file is
     // created (or emptied) when the body begins. Once done without error it holds the whole body,
@@ -68,8 +69,8 @@ public:
 
 private:
     WebRequest(std::string url, std::string filePath);
-    void begin(const CurlApi& api);                // makes the curl handle and attaches it
-    void fail(const std::string& error, bool log); // completes the request with `error`
+    void begin(const CurlApi& api);      // makes the curl handle and attaches it
+    void fail(const std::string& error); // completes the request with `error`
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
     void refresh();                            // reads progress out of curl while running
     void finish(int curlCode);                 // completes the request; curlCode is a CURLcode

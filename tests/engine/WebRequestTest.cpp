@@ -433,6 +433,46 @@ TEST_F(WebRequestOnLibrary, ARequestMadeWhileTheLibraryLoadsIsHeldThenRuns) {
     EXPECT_FALSE(engine::Files::exists(file("dropped")));
 }
 
+// An address no request may fetch needs no libcurl to say so: it ends at once, while the library
+// is still loading, and leaves the requests that wait for it waiting.
+TEST_F(WebRequestOnLibrary, AMalformedAddressEndsAtOnceWhileTheLibraryLoads) {
+    Gate loaded;
+    CurlLibrary library(CurlLibrary::DEFAULT_FILE, [&loaded](const std::string& file) {
+        loaded.wait();
+        return CurlLibrary::open(file);
+    });
+    WebRequest::useLibrary(&library);
+    auto waiting = WebRequest::get(url("/missing"));
+    const struct {
+        std::string url;
+        const char* expected;
+    } cases[] = {
+        {"file:///etc/hostname", "not an http or https address"},
+        {"ftp://127.0.0.1/x", "not an http or https address"},
+        {"127.0.0.1/x", "not an http or https address"},
+        {"http://127.0.0.1:9/\r\n[error] forged", "control character"},
+        {"http://127.0.0.1/a b", "space"},
+        {std::string("https://127.0.0.1/\0x", 20), "control character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto request = WebRequest::getToFile(c.url, file("body"));
+        EXPECT_TRUE(request->isDone());
+        EXPECT_NE(request->error().find(c.expected), std::string::npos) << request->error();
+        pollFor(2);
+        EXPECT_FALSE(engine::Files::exists(file("body")));
+    }
+    EXPECT_FALSE(waiting->isDone());
+    EXPECT_EQ(WebRequest::runningCount(), 1);
+    loaded.open();
+    ASSERT_TRUE(pollUntil([&] { return waiting->isDone(); }, 20s));
+    EXPECT_EQ(waiting->error(), "HTTP 404");
+    // Upper-case schemes are schemes too.
+    auto upper = WebRequest::get("HTTP://127.0.0.1:" + std::to_string(port_) + "/missing");
+    ASSERT_TRUE(pollUntil([&] { return upper->isDone(); }));
+    EXPECT_EQ(upper->error(), "HTTP 404");
+}
+
 // A library that cannot be loaded is one log line; every request ends with its error, those
 // made before the failure was known and after, and none leaves a file.
 TEST_F(WebRequestOnLibrary, WithoutTheLibraryEveryRequestEndsWithItsError) {
