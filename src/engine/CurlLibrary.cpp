@@ -1,6 +1,5 @@
 #include "engine/CurlLibrary.hpp"
 
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 
@@ -48,19 +47,12 @@ CurlLibrary::Loaded CurlLibrary::open(const std::string& file) {
         result.error = CANNOT_LOAD + file + " has no " + missing;
         return result;
     }
-    // Once per process, before any handle: curl's own global state (TLS back-end, name resolver).
-    if (const CURLcode code = api.globalInit(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
-        result.error = CANNOT_LOAD + std::string("curl_global_init failed: ") + api.easyStrerror(code);
     return result;
 }
 
 CurlLibrary& CurlLibrary::shared() {
-    static CurlLibrary* library = [] {
-        auto* made = new CurlLibrary(Settings::instance().getString(FILE_SETTING, DEFAULT_FILE), &CurlLibrary::open);
-        // Runs before the loader's own clean-up, which would wait for a dlopen under way anyway.
-        std::atexit([] { (void)shared().waitForLoad(EXIT_WAIT); });
-        return made;
-    }();
+    static CurlLibrary* library =
+        new CurlLibrary(Settings::instance().getString(FILE_SETTING, DEFAULT_FILE), &CurlLibrary::open);
     return *library;
 }
 
@@ -74,7 +66,7 @@ void CurlLibrary::start() {
             Loaded loaded = opener(file);
             std::lock_guard<std::mutex> lock(load->mutex);
             load->loaded = std::move(loaded);
-            load->state.store(load->loaded.error.empty() ? READY : FAILED, std::memory_order_release);
+            load->state.store(load->loaded.error.empty() ? LOADED : FAILED, std::memory_order_release);
             load->ended.notify_all();
         }).detach();
     } catch (const std::system_error& e) {
@@ -88,7 +80,17 @@ bool CurlLibrary::waitForLoad(std::chrono::milliseconds bound) const {
     return load_->ended.wait_for(lock, bound, [this] { return load_->state.load() != LOADING; });
 }
 
-const CurlApi* CurlLibrary::api() const {
+const CurlApi* CurlLibrary::api() {
+    if (load_->state.load(std::memory_order_acquire) == LOADED) {
+        // Once per process, before any handle: curl's global state (TLS back-ends, resolver).
+        const CurlApi& loaded = load_->loaded.api;
+        if (const CURLcode code = loaded.globalInit(CURL_GLOBAL_DEFAULT); code == CURLE_OK) {
+            load_->state.store(READY, std::memory_order_release);
+        } else {
+            load_->loaded.error = CANNOT_LOAD + std::string("curl_global_init failed: ") + loaded.easyStrerror(code);
+            load_->state.store(FAILED, std::memory_order_release);
+        }
+    }
     return load_->state.load(std::memory_order_acquire) == READY ? &load_->loaded.api : nullptr;
 }
 
