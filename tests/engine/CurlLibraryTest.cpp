@@ -3,17 +3,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "app/CommandRun.hpp"
+#include "engine/WebRequestGate.hpp"
 
 using namespace std::chrono_literals;
 using engine::CurlLibrary;
@@ -99,26 +98,7 @@ TEST(CurlLibrary, TheSystemsLibraryGivesAWholeWorkingTable) {
     EXPECT_STRNE(api.easyStrerror(CURLE_COULDNT_CONNECT), api.easyStrerror(CURLE_OK));
 }
 
-// Holds the opener back until the test lets it go.
-class Gate {
-public:
-    void wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait_for(lock, 15s, [this] { return open_; });
-    }
-    void open() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using webtest::Gate;
 
 // The main thread asks every frame; while the library loads, each answer comes at once.
 TEST(CurlLibrary, AnswersAtOnceWhileTheLoadIsUnderWayAndLoadsOnce) {

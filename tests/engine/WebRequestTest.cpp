@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "engine/Files.hpp"
 #include "engine/Log.hpp"
 #include "engine/Settings.hpp"
+#include "engine/WebRequestGate.hpp"
 
 using namespace std::chrono_literals;
 using engine::Bytes;
@@ -29,26 +28,7 @@ using engine::WebRequest;
 
 namespace {
 
-// Holds a server handler back until the test lets it go (or a safety bound passes).
-class Gate {
-public:
-    void wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait_for(lock, 15s, [this] { return open_; });
-    }
-    void open() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using webtest::Gate;
 
 std::string body(std::size_t size) {
     std::string s(size, '\0');
