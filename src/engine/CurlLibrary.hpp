@@ -65,7 +65,6 @@ public:
     // True once the load has failed; error() then says why.
     bool failed() const;
     const std::string& error() const;
-    const std::string& file() const { return file_; }
     // Waits at most `bound` for a started load to end; true when none is under way any more.
     bool waitForLoad(std::chrono::milliseconds bound) const;
 
