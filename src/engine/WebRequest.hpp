@@ -1,8 +1,11 @@
 #pragma once
 // One HTTP(S) GET whose body is held in memory or streamed into a file, run by libcurl's multi
-// interface on the main thread. Nothing moves between frames: transfers advance only inside WebRequest::pollAll(),
-// which the scene's WebRequestPump calls once per frame right after input is polled, so every update in a frame sees
-// the same progress and a request never completes in the middle of a frame.
+// interface on the main thread. libcurl is loaded at run time on a thread of its own (CurlLibrary),
+// begun by the first pollAll() that finds a request: a request made before it is there is held,
+// and the first pollAll() after it is there starts it; when it cannot be loaded, every request
+// ends with "cannot load libcurl: ...". Nothing moves between frames: transfers
+// advance only inside WebRequest::pollAll(), which the scene's WebRequestPump calls once per frame right after input is
+// polled, so every update in a frame sees the same progress and a request never completes in the middle of a frame.
 //
 // Certificates are verified (https). A connect timeout ("downloadConnectTimeoutSeconds", default
 // 15 s) and a low-speed limit (below 1 byte/s for "downloadLowSpeedTimeSeconds", default 30 s) end
@@ -19,9 +22,13 @@
 
 namespace engine {
 
+struct CurlApi;
+class CurlLibrary;
+
 class WebRequest {
 public:
-    // Starts a GET of `url` (http or https only). The transfer begins at the next pollAll().
+    // Starts a GET of `url`. The transfer begins at the next pollAll(); an address that is not
+    // http or https, or holds a space or control character, ends the request at once with an error.
     [[nodiscard]] static std::unique_ptr<WebRequest> get(const std::string& url);
     // As get(), with the body streamed into the file at `path` instead of memory; the file is
     // created (or emptied) when the body begins. Once done without error it holds the whole body,
@@ -35,9 +42,13 @@ public:
     WebRequest& operator=(const WebRequest&) = delete;
 
     // Advances every running request and completes those that have finished. Main thread, once
-    // per frame (WebRequestPump); tests call it in their own polling loops.
+    // per frame (WebRequestPump); tests call it in their own polling loops. Never waits for libcurl
+    // to load.
     static void pollAll();
-    // Requests still transferring.
+    // The library the requests run on; nullptr (the default) is the process's, CurlLibrary::shared().
+    // For tests, while no request is alive; `library` must outlive the requests.
+    static void useLibrary(CurlLibrary* library);
+    // Requests not done yet: transferring, or held while libcurl loads.
     static int runningCount();
 
     bool isDone() const { return done_; }
@@ -58,6 +69,8 @@ public:
 
 private:
     WebRequest(std::string url, std::string filePath);
+    void begin(const CurlApi& api);      // makes the curl handle and attaches it
+    void fail(const std::string& error); // completes the request with `error`
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
     void refresh();                            // reads progress out of curl while running
     void finish(int curlCode);                 // completes the request; curlCode is a CURLcode
@@ -66,7 +79,7 @@ private:
     void release();                            // detaches and frees the curl handle
 
     std::string url_;
-    void* easy_ = nullptr; // CURL*
+    void* easy_ = nullptr; // CURL*; null while held
     std::unique_ptr<char[]> errorBuffer_;
     Bytes body_;           // when kept in memory
     std::string filePath_; // where the body is streamed; empty: kept in memory
@@ -74,6 +87,8 @@ private:
     std::string error_;
     std::uint64_t received_ = 0; // bytes of body
     std::uint64_t maxBytes_ = 0; // bytes of body allowed
+    long connectTimeout_ = 0;    // seconds
+    long lowSpeedTime_ = 0;      // seconds below 1 byte/s before giving up
     bool tooLong_ = false;       // stopped for passing maxBytes_
     bool writeFailed_ = false;
     std::int64_t contentLength_ = -1; // bytes

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -16,35 +15,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "engine/CurlLibrary.hpp"
 #include "engine/Files.hpp"
+#include "engine/Log.hpp"
 #include "engine/Settings.hpp"
+#include "engine/WebRequestGate.hpp"
 
 using namespace std::chrono_literals;
 using engine::Bytes;
+using engine::CurlLibrary;
 using engine::WebRequest;
 
 namespace {
 
-// Holds a server handler back until the test lets it go (or a safety bound passes).
-class Gate {
-public:
-    void wait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait_for(lock, 15s, [this] { return open_; });
-    }
-    void open() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using webtest::Gate;
 
 std::string body(std::size_t size) {
     std::string s(size, '\0');
@@ -386,6 +370,116 @@ TEST_F(WebRequestToFile, AFileThatCannotBeWrittenEndsTheRequest) {
     ASSERT_TRUE(pollUntil([&] { return request->isDone(); }));
     EXPECT_NE(request->error().find("cannot write"), std::string::npos) << request->error();
     EXPECT_TRUE(std::filesystem::is_directory(file("taken"))) << "what it did not make, it leaves";
+}
+
+// The requests run on a library of the test's own; the process's is put back after.
+class WebRequestOnLibrary : public WebRequestToFile {
+protected:
+    void TearDown() override {
+        WebRequest::useLibrary(nullptr);
+        WebRequestToFile::TearDown();
+    }
+};
+
+// libcurl still loading: a request is held, every poll returns at once, and the first poll after
+// the load starts it.
+TEST_F(WebRequestOnLibrary, ARequestMadeWhileTheLibraryLoadsIsHeldThenRuns) {
+    Gate loaded;
+    CurlLibrary library(CurlLibrary::DEFAULT_FILE, [&loaded](const std::string& file) {
+        loaded.wait();
+        return CurlLibrary::open(file);
+    });
+    WebRequest::useLibrary(&library);
+    gate_.open(); // the server sends the whole file
+    auto request = WebRequest::get(url("/file"));
+    auto dropped = WebRequest::getToFile(url("/file"), file("dropped"));
+    const auto started = std::chrono::steady_clock::now();
+    pollFor(50);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "no poll waited for the library";
+    EXPECT_FALSE(request->isDone());
+    EXPECT_EQ(request->status(), 0);
+    EXPECT_EQ(request->bytesReceived(), 0u);
+    EXPECT_EQ(request->progress(), 0.0f);
+    EXPECT_EQ(WebRequest::runningCount(), 2) << "a held request counts as running";
+    dropped.reset();
+    EXPECT_EQ(WebRequest::runningCount(), 1);
+
+    loaded.open();
+    ASSERT_TRUE(pollUntil([&] { return request->isDone(); }, 20s));
+    EXPECT_EQ(request->error(), "");
+    const std::string expected = body(FILE_SIZE);
+    EXPECT_EQ(request->data(), Bytes(expected.begin(), expected.end()));
+    EXPECT_EQ(WebRequest::runningCount(), 0);
+    EXPECT_FALSE(engine::Files::exists(file("dropped")));
+}
+
+// An address no request may fetch needs no libcurl to say so: it ends at once, while the library
+// is still loading, and leaves the requests that wait for it waiting.
+TEST_F(WebRequestOnLibrary, AMalformedAddressEndsAtOnceWhileTheLibraryLoads) {
+    Gate loaded;
+    CurlLibrary library(CurlLibrary::DEFAULT_FILE, [&loaded](const std::string& file) {
+        loaded.wait();
+        return CurlLibrary::open(file);
+    });
+    WebRequest::useLibrary(&library);
+    auto waiting = WebRequest::get(url("/missing"));
+    const struct {
+        std::string url;
+        const char* expected;
+    } cases[] = {
+        {"file:///etc/hostname", "not an http or https address"},
+        {"ftp://127.0.0.1/x", "not an http or https address"},
+        {"127.0.0.1/x", "not an http or https address"},
+        {"http://127.0.0.1:9/\r\n[error] forged", "control character"},
+        {"http://127.0.0.1/a b", "space"},
+        {std::string("https://127.0.0.1/\0x", 20), "control character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto request = WebRequest::getToFile(c.url, file("body"));
+        EXPECT_TRUE(request->isDone());
+        EXPECT_NE(request->error().find(c.expected), std::string::npos) << request->error();
+        pollFor(2);
+        EXPECT_FALSE(engine::Files::exists(file("body")));
+    }
+    EXPECT_FALSE(waiting->isDone());
+    EXPECT_EQ(WebRequest::runningCount(), 1);
+    loaded.open();
+    ASSERT_TRUE(pollUntil([&] { return waiting->isDone(); }, 20s));
+    EXPECT_EQ(waiting->error(), "HTTP 404");
+    // Upper-case schemes are schemes too.
+    auto upper = WebRequest::get("HTTP://127.0.0.1:" + std::to_string(port_) + "/missing");
+    ASSERT_TRUE(pollUntil([&] { return upper->isDone(); }));
+    EXPECT_EQ(upper->error(), "HTTP 404");
+}
+
+// A library that cannot be loaded is one log line; every request ends with its error, those
+// made before the failure was known and after, and none leaves a file.
+TEST_F(WebRequestOnLibrary, WithoutTheLibraryEveryRequestEndsWithItsError) {
+    const std::string notALibrary = file("libcurl.so.4");
+    ASSERT_TRUE(engine::Files::writeAllAtomic(notALibrary, Bytes(64, 'x')));
+    CurlLibrary library(notALibrary);
+    WebRequest::useLibrary(&library);
+    engine::LogCapture log;
+    gate_.open();
+    std::vector<std::unique_ptr<WebRequest>> requests;
+    requests.push_back(WebRequest::get(url("/file")));
+    requests.push_back(WebRequest::getToFile(url("/file"), file("body")));
+    ASSERT_TRUE(pollUntil([&] { return requests[0]->isDone() && requests[1]->isDone(); }, 20s));
+    requests.push_back(WebRequest::getToFile(url("/file"), file("later")));
+    ASSERT_TRUE(pollUntil([&] { return requests[2]->isDone(); }));
+
+    for (const auto& request : requests) {
+        EXPECT_EQ(request->error(), library.error());
+        EXPECT_EQ(request->progress(), 1.0f);
+        EXPECT_EQ(request->status(), 0);
+        EXPECT_TRUE(request->data().empty());
+    }
+    EXPECT_EQ(requests[0]->error().rfind("cannot load libcurl: " + notALibrary, 0), 0u) << requests[0]->error();
+    EXPECT_EQ(log.count("cannot load libcurl"), 1);
+    EXPECT_FALSE(engine::Files::exists(file("body")));
+    EXPECT_FALSE(engine::Files::exists(file("later")));
+    EXPECT_EQ(WebRequest::runningCount(), 0);
 }
 
 TEST_F(WebRequestTest, DestroyingARunningRequestAbortsIt) {
