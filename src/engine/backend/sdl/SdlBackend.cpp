@@ -82,6 +82,8 @@ bool SdlBackend::init(const EngineConfig& config) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // OpenAL starts on a worker thread while SDL starts here; openAudioDevice takes it over.
+    if (!virtualAudio_) audioOpening_ = OpenALAudioDevice::openInBackground();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::error(std::string("SDL_Init failed: ") + SDL_GetError());
         return false;
@@ -330,7 +332,8 @@ void SdlBackend::render(Scene& scene) {
 
 std::unique_ptr<AudioDevice> SdlBackend::openAudioDevice(const Time& time) {
     if (!virtualAudio_) {
-        if (auto device = OpenALAudioDevice::open([&time] { return time.unscaledTime; })) return device;
+        if (auto device = OpenALAudioDevice::open([&time] { return time.unscaledTime; }, std::move(audioOpening_)))
+            return device;
         Log::warn("no audio output: sources run on the virtual device");
     }
     return std::make_unique<VirtualAudioDevice>();
