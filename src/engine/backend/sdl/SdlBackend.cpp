@@ -105,8 +105,7 @@ bool SdlBackend::init(const EngineConfig& config) {
         return false;
     });
     urlHandlerInstalled_ = true;
-    haptics_ = SdlHaptics::open();
-    Log::info(haptics_ ? "rumble on " + haptics_->name() : std::string("no rumble device"));
+    haptics_ = std::make_unique<SdlHaptics>(); // looked for after the first frame (beginFrame)
     updateLayout();
     Log::info(std::string("window back-end: video driver ") + SDL_GetCurrentVideoDriver() + ", renderer " +
               rendererName_ + (glRenderer_.empty() ? "" : " (" + glRenderer_ + ")") + ", screen " +
@@ -222,6 +221,8 @@ float SdlBackend::beginFrame() {
         lastCounter_ = SDL_GetPerformanceCounter();
         return static_cast<float>(target);
     }
+    // The first frame is out: the rumble motor is looked for now, within this frame's wait.
+    if (!haptics_->probed()) haptics_->probe();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - lastCounter_) / freq;
     if (elapsed < target) SDL_Delay(static_cast<Uint32>((target - elapsed) * 1000.0));

@@ -33,7 +33,8 @@ public:
     // the window started; the virtual device, with a log line, when no OpenAL device opens.
     std::unique_ptr<AudioDevice> openAudioDevice(const Time& time) override;
     bool saveScreenshot(const std::string& path) override;
-    // A rumble-capable controller or haptic device found when the window opened, or nullptr.
+    // The rumble motor: a controller or haptic device, looked for after the first frame (or at the
+    // first rumble); its rumble() is false when there is none. nullptr before init.
     Haptics* haptics() override { return haptics_.get(); }
     std::string prefPath() override;
     bool isHeadless() const override { return false; }
