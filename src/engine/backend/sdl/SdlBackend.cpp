@@ -1,7 +1,5 @@
 #include "engine/backend/sdl/SdlBackend.hpp"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "engine/Time.hpp"
 #include "engine/audio/VirtualAudioDevice.hpp"
 #include "engine/backend/openal/OpenALAudioDevice.hpp"
+#include "engine/backend/sdl/PngWriter.hpp"
 
 namespace engine {
 
@@ -63,10 +62,7 @@ SdlBackend::~SdlBackend() {
     renderer_.reset();
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
-    if (sdlStarted_) {
-        IMG_Quit();
-        SDL_Quit();
-    }
+    if (sdlStarted_) SDL_Quit();
 }
 
 bool SdlBackend::init(const EngineConfig& config) {
@@ -89,7 +85,6 @@ bool SdlBackend::init(const EngineConfig& config) {
         return false;
     }
     sdlStarted_ = true;
-    IMG_Init(IMG_INIT_PNG);
     window_ = SDL_CreateWindow("Tamberlit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.windowWidth,
                                config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -342,12 +337,12 @@ std::unique_ptr<AudioDevice> SdlBackend::openAudioDevice(const Time& time) {
 
 bool SdlBackend::saveScreenshot(const std::string& path) {
     if (!sdlRenderer_) return false;
-    if (frame_) return IMG_SavePNG(frame_, path.c_str()) == 0;
+    if (frame_) return PngWriter::save(*frame_, path);
     // Not capturing: what the renderer still holds after the last present, best effort.
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, area_.w, area_.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return false;
     bool ok = SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-              IMG_SavePNG(s, path.c_str()) == 0;
+              PngWriter::save(*s, path);
     SDL_FreeSurface(s);
     return ok;
 }
