@@ -210,6 +210,42 @@ TEST_F(RenderFixture, GlowFadesFromItsCentreToItsRim) {
     }
 }
 
+// Every pixel of a small glow drawn at its own size follows the profile, for odd and even sizes,
+// square or not: the renderer bakes part of a glow from the other part's mirror image.
+TEST_F(RenderFixture, EveryPixelOfAGlowFollowsItsProfile) {
+    struct Case {
+        int width, height; // pixels
+    };
+    const Case cases[] = {{7, 5}, {8, 8}, {13, 20}, {40, 9}, {1, 2}};
+    constexpr int LEFT = 260, BOTTOM = 470; // the glow's lower left pixel
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TearDown();
+        SetUp();
+        camera();
+        const Vec2 centre{(static_cast<float>(LEFT) + 0.5f * static_cast<float>(c.width) - 270) / 80,
+                          (static_cast<float>(BOTTOM) + 0.5f * static_cast<float>(c.height) - 480) / 80};
+        sprite(ShapeKind::Glow, centre, {static_cast<float>(c.width) / 80, static_cast<float>(c.height) / 80},
+               Color::rgb(0x00ff00, 0.8f));
+        frame();
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / (0.5f * static_cast<float>(c.width)) - 1;
+                const float dy = (static_cast<float>(y) + 0.5f) / (0.5f * static_cast<float>(c.height)) - 1;
+                const float q = std::max(0.0f, 1 - dx * dx - dy * dy);
+                const Rgb p = pixel(LEFT + x, BOTTOM + y);
+                if (std::abs(static_cast<float>(p.g) - 255 * 0.8f * q * q) > 2 || p.r != 0) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        // Nothing is drawn outside its box.
+        for (int x = LEFT - 1; x <= LEFT + c.width; ++x) {
+            EXPECT_EQ(pixel(x, BOTTOM - 1).g, 0);
+            EXPECT_EQ(pixel(x, BOTTOM + c.height).g, 0);
+        }
+    }
+}
+
 TEST_F(RenderFixture, SortingLayersOrdersAndCulling) {
     Camera& cam = camera();
     Sprite& red = sprite(ShapeKind::Rectangle, {0, 0}, {2, 2}, Color::rgb(0xff0000));

@@ -542,14 +542,35 @@ SDL_Texture* SdlRenderer::glowTexture(Color tint, int width, int height) {
         const float dx = (static_cast<float>(x) + 0.5f) / (0.5f * static_cast<float>(width)) - 1.0f;
         glowColumns_[static_cast<std::size_t>(x)] = dx * dx;
     }
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+    const auto across = [height](int y) {
         const float dy = (static_cast<float>(y) + 0.5f) / (0.5f * static_cast<float>(height)) - 1.0f;
-        const float across = 1.0f - dy * dy;
-        for (int x = 0; x < width; ++x) {
-            const float q = std::max(0.0f, across - glowColumns_[static_cast<std::size_t>(x)]);
+        return 1.0f - dy * dy;
+    };
+    // A pixel depends only on its row's and its column's sums, and those of the row or column the
+    // same distance from the centre on the other side nearly always come out the same, bit for
+    // bit: such a pixel is copied from its mirror, a quarter of the work on the window's first
+    // frame, which bakes its large glows. Where the sums differ, the pixel is worked out.
+    const auto columns = static_cast<std::size_t>(width);
+    bool mirrored = true;
+    for (std::size_t x = 0; x < columns / 2 && mirrored; ++x)
+        mirrored = glowColumns_[x] == glowColumns_[columns - 1 - x];
+    const std::size_t worked = mirrored ? (columns + 1) / 2 : columns;
+    const auto rowAt = [pixels, pitch](int y) {
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+    };
+    for (int y = 0; y < height; ++y) {
+        Uint32* row = rowAt(y);
+        const float a = across(y);
+        const int mirror = height - 1 - y;
+        if (mirror < y && across(mirror) == a) {
+            std::copy_n(rowAt(mirror), columns, row);
+            continue;
+        }
+        for (std::size_t x = 0; x < worked; ++x) {
+            const float q = std::max(0.0f, a - glowColumns_[x]);
             row[x] = (static_cast<Uint32>(alpha * q * q + 0.5f) << 24) | rgb;
         }
+        for (std::size_t x = worked; x < columns; ++x) row[x] = row[columns - 1 - x];
     }
     SDL_UnlockTexture(slot->texture);
     slot->key = key;
