@@ -431,6 +431,72 @@ TEST_F(RenderFixture, WhatIsFullyTransparentIsNotDrawn) {
     }
 }
 
+// The first frame's texts are rasterised ahead, on a worker thread: they must come out as texts
+// rasterised when they are drawn, each raster going to the text it was made for, among texts that
+// differ in one setting only, repeat one another, sit in the world or under an empty mask.
+TEST_F(RenderFixture, TextsOfTheFirstFrameLookAsTextsAddedLater) {
+    const auto build = [this] {
+        camera(Color::rgb(0x101018));
+        Object& world = scene().createObject("World text");
+        world.transform.localPosition = {-1, 3, 0};
+        world.add<Text>("in the world", 0.6f, Color::rgb(0x80ff80));
+        Object& ui = canvas();
+        // First in the UI, so the rasters of the texts drawn after it are not simply taken in order.
+        Object& masked = ui.createChild("Empty mask");
+        masked.add<RectTransform>(Vec2{0, 0});
+        masked.add<RectMask>();
+        Object& hidden = masked.createChild("Hidden");
+        hidden.add<RectTransform>(Vec2{400, 100});
+        hidden.add<Text>("never seen", 60.0f);
+        struct Label {
+            const char* text;
+            float size, y;
+            bool bold, wrap;
+            TextAlign align;
+            float outline;
+        };
+        const Label labels[] = {
+            {"Tamberlit", 120, 700, false, false, TextAlign::Center, 0},
+            {"Tamberlit", 120, 500, true, false, TextAlign::Center, 0},
+            {"Tamberlit", 120, 300, false, false, TextAlign::Center, 6},
+            {"Tamberlit", 118, 100, false, false, TextAlign::Center, 0},
+            {"follow the beat, catch the light", 60, -100, false, true, TextAlign::Left, 0},
+            {"follow the beat, catch the light", 60, -300, false, true, TextAlign::Right, 0},
+            {"Tamberlit", 120, -500, false, false, TextAlign::Center, 0},
+        };
+        std::vector<Text*> texts;
+        for (const Label& l : labels) {
+            Object& o = ui.createChild(l.text);
+            o.add<RectTransform>(Vec2{500, 160});
+            o.transform.localPosition = {0, l.y, 0};
+            Text& t = o.add<Text>(l.text, l.size, Color::rgb(0xffffff));
+            t.bold = l.bold;
+            t.wrap = l.wrap;
+            t.alignment = l.align;
+            t.outlineWidth = l.outline;
+            t.outlineColor = Color::rgb(0xff0000);
+            t.shadow = l.outline > 0;
+            texts.push_back(&t);
+        }
+        return texts;
+    };
+    build();
+    frame(); // the renderer's first frame
+    const SDL_Surface* s = backend->lastFrame();
+    const std::vector<Uint32> ahead(static_cast<const Uint32*>(s->pixels),
+                                    static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4);
+
+    TearDown();
+    SetUp();
+    frame(); // the first frame goes by empty
+    const std::vector<Text*> texts = build();
+    frame();
+    for (const Text* t : texts) EXPECT_EQ(t->rasterCount(), 1) << t->text;
+    ASSERT_EQ(backend->lastFrame()->h * backend->lastFrame()->pitch / 4, static_cast<int>(ahead.size()));
+    EXPECT_EQ(0, std::memcmp(ahead.data(), backend->lastFrame()->pixels, ahead.size() * 4));
+    EXPECT_GT(count([](Rgb c) { return c.r > 200 && c.g < 60; }), 100); // the outline is there
+}
+
 TEST_F(RenderFixture, SteadyFramesRepeatExactly) {
     camera(Color::rgb(0x101018));
     Sprite& star = sprite(ShapeKind::Star, {0.5f, 0.5f}, {3, 3}, Color::rgb(0xffcc00, 0.8f));
