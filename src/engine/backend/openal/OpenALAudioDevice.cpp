@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -80,6 +81,35 @@ void chooseDriverOnce() {
     });
 }
 
+// The device last let go of, closing on a worker thread: closing waits for OpenAL's mixer thread
+// to wake, up to a mixer period, which a window spends tearing itself down meanwhile. Whoever
+// opens or closes a device next waits for it first, and so does the process's end.
+class Closer {
+public:
+    ~Closer() { wait(); }
+    void close(ALCcontext* context, ALCdevice* device) {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable()) thread_.join();
+        thread_ = std::thread([context, device] {
+            if (context && alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+            if (context) alcDestroyContext(context);
+            if (device) alcCloseDevice(device);
+        });
+    }
+    void wait() {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable()) thread_.join();
+    }
+    static Closer& instance() {
+        static Closer closer;
+        return closer;
+    }
+
+private:
+    std::mutex mutex_;
+    std::thread thread_;
+};
+
 bool alFailed(const char* what) {
     const ALenum e = alGetError();
     if (e == AL_NO_ERROR) return false;
@@ -120,9 +150,7 @@ struct OpenALAudioDevice::Context {
 
     ~Context() {
         for (auto& [clip, up] : uploads) alDeleteBuffers(1, &up.buffer);
-        if (context && alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
-        if (context) alcDestroyContext(context);
-        if (device) alcCloseDevice(device);
+        if (context || device) Closer::instance().close(context, device);
     }
 
     // The one context of the process while any device holds it.
@@ -149,6 +177,7 @@ struct OpenALAudioDevice::Context {
 
     // Opens the device and its context; runs on any thread, and logs nothing (the caller does).
     static Opening::Result make() {
+        Closer::instance().wait(); // one device at a time
         auto c = std::make_shared<Context>();
         c->device = alcOpenDevice(nullptr);
         if (!c->device) return {nullptr, "cannot open an OpenAL device"};
@@ -281,6 +310,8 @@ OpenALAudioDevice::Opening::~Opening() {
     // A device opened for nobody is closed here, once its worker is done.
     if (result_.valid()) result_.get();
 }
+
+void OpenALAudioDevice::waitForClose() { Closer::instance().wait(); }
 
 OpenALAudioDevice::Opening OpenALAudioDevice::openInBackground() {
     Opening opening;

@@ -56,6 +56,9 @@ public:
     // null driver on machines without a sound card. nullptr, with a log line, when no device
     // opens at all.
     [[nodiscard]] static std::unique_ptr<OpenALAudioDevice> open(std::function<double()> now, Opening opening = {});
+    // The device closes on a worker thread when its last OpenALAudioDevice goes (closing waits for
+    // OpenAL's mixer); this waits until it has. A new device, and the process's end, wait anyway.
+    static void waitForClose();
     ~OpenALAudioDevice() override;
 
     Kind kind() const override { return Kind::OpenAL; }

@@ -63,6 +63,7 @@ SdlBackend::~SdlBackend() {
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdlStarted_) SDL_Quit();
+    OpenALAudioDevice::waitForClose(); // it closed while the window went
 }
 
 bool SdlBackend::init(const EngineConfig& config) {
