@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -65,7 +63,7 @@ struct WindowRun {
         if (const char* shot = std::getenv("TAMBERLIT_BENCH_SCREENSHOT")) {
             backend->setCaptureFrames(true);
             engine->frame(DT);
-            if (const SDL_Surface* f = backend->lastFrame()) IMG_SavePNG(const_cast<SDL_Surface*>(f), shot);
+            backend->saveScreenshot(shot);
             backend->setCaptureFrames(false);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The device's rumble motor, as the running back-end offers it. The window back-end hands out one
-// when SDL finds a rumble-capable controller or haptic device; the headless back-end, and a
-// desktop without such a device, have none, and callers fall back to what they do without.
+// that looks for a rumble-capable controller or haptic device (its rumble fails when there is
+// none); the headless back-end has none, and callers fall back to what they do without.
 #include <string>
 
 namespace engine {

@@ -198,3 +198,44 @@ TEST(AudioOpenAL, AStreamedClipKeepsItsPositionThroughSeeksPausesAndToItsEnd) {
     EXPECT_NEAR(took, left, 0.25) << "the rest played once, in real time";
     EXPECT_EQ(rig.backwards, 0);
 }
+
+// The device opens on a worker thread when asked ahead (the window does while SDL starts) and
+// closes on one when its last user goes; whichever way it came and went, the next one opens at
+// once, plays, and an opening nobody took closes by itself.
+TEST(AudioOpenAL, TheDeviceOpensAndClosesOnWorkersAndReopensAtOnce) {
+    struct Round {
+        const char* how;
+        bool ahead;        // through openInBackground
+        bool waitForClose; // waits for the last one to have closed first
+        bool dropOpening;  // one more opening started and never taken
+    };
+    const Round rounds[] = {{"directly", false, false, false},
+                            {"ahead", true, false, false},
+                            {"ahead after the close", true, true, false},
+                            {"directly, an opening dropped", false, false, true},
+                            {"ahead again", true, false, false}};
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.how);
+        if (r.waitForClose) OpenALAudioDevice::waitForClose();
+        if (r.dropOpening) OpenALAudioDevice::Opening dropped = OpenALAudioDevice::openInBackground();
+        OpenALAudioDevice::Opening opening;
+        if (r.ahead) opening = OpenALAudioDevice::openInBackground();
+        double clock = 0;
+        std::unique_ptr<OpenALAudioDevice> device =
+            OpenALAudioDevice::open([&clock] { return clock; }, std::move(opening));
+        if (!device) GTEST_SKIP() << "no OpenAL output on this machine";
+        EXPECT_FALSE(device->deviceName().empty());
+        EXPECT_GT(device->mixerPeriodSeconds(), 0.0);
+        const int voice = device->createVoice();
+        ASSERT_GE(voice, 0);
+        device->setClip(voice, AudioClip::fromPcm(audiofixtures::makeSignal(44100, 2, 0.2), 44100, 2, "signal"));
+        device->setGain(voice, 0.0f);
+        device->play(voice);
+        EXPECT_TRUE(device->isPlaying(voice));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        clock = 0.06;
+        device->step(clock, 0.06);
+        EXPECT_GT(device->reportedPosition(voice), 0.0) << "the mixer does not run";
+        device->destroyVoice(voice);
+    }
+}

@@ -17,9 +17,9 @@ inline std::unique_ptr<engine::Engine> makeOffscreenEngine(int width, int height
     config.windowHeight = height;
     auto b = std::make_unique<engine::SdlBackend>();
     b->setRendererChoice(engine::RendererChoice::Software); // the same bytes on every video driver
+    b->setVirtualAudio(true); // frames repeat exactly, and no sound device is opened per test
     if (!b->init(config)) return nullptr;
     b->setCaptureFrames(true);
-    b->setVirtualAudio(true); // frames repeat exactly, and no sound device is opened per test
     backend = b.get();
     return std::make_unique<engine::Engine>(config, std::move(b));
 }

@@ -210,6 +210,42 @@ TEST_F(RenderFixture, GlowFadesFromItsCentreToItsRim) {
     }
 }
 
+// Every pixel of a small glow drawn at its own size follows the profile, for odd and even sizes,
+// square or not: the renderer bakes part of a glow from the other part's mirror image.
+TEST_F(RenderFixture, EveryPixelOfAGlowFollowsItsProfile) {
+    struct Case {
+        int width, height; // pixels
+    };
+    const Case cases[] = {{7, 5}, {8, 8}, {13, 20}, {40, 9}, {1, 2}};
+    constexpr int LEFT = 260, BOTTOM = 470; // the glow's lower left pixel
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TearDown();
+        SetUp();
+        camera();
+        const Vec2 centre{(static_cast<float>(LEFT) + 0.5f * static_cast<float>(c.width) - 270) / 80,
+                          (static_cast<float>(BOTTOM) + 0.5f * static_cast<float>(c.height) - 480) / 80};
+        sprite(ShapeKind::Glow, centre, {static_cast<float>(c.width) / 80, static_cast<float>(c.height) / 80},
+               Color::rgb(0x00ff00, 0.8f));
+        frame();
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / (0.5f * static_cast<float>(c.width)) - 1;
+                const float dy = (static_cast<float>(y) + 0.5f) / (0.5f * static_cast<float>(c.height)) - 1;
+                const float q = std::max(0.0f, 1 - dx * dx - dy * dy);
+                const Rgb p = pixel(LEFT + x, BOTTOM + y);
+                if (std::abs(static_cast<float>(p.g) - 255 * 0.8f * q * q) > 2 || p.r != 0) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        // Nothing is drawn outside its box.
+        for (int x = LEFT - 1; x <= LEFT + c.width; ++x) {
+            EXPECT_EQ(pixel(x, BOTTOM - 1).g, 0);
+            EXPECT_EQ(pixel(x, BOTTOM + c.height).g, 0);
+        }
+    }
+}
+
 TEST_F(RenderFixture, SortingLayersOrdersAndCulling) {
     Camera& cam = camera();
     Sprite& red = sprite(ShapeKind::Rectangle, {0, 0}, {2, 2}, Color::rgb(0xff0000));
@@ -393,6 +429,72 @@ TEST_F(RenderFixture, WhatIsFullyTransparentIsNotDrawn) {
         frame();
         EXPECT_EQ(backend->renderer()->stats().triangles > 0, c.drawn);
     }
+}
+
+// The first frame's texts are rasterised ahead, on a worker thread: they must come out as texts
+// rasterised when they are drawn, each raster going to the text it was made for, among texts that
+// differ in one setting only, repeat one another, sit in the world or under an empty mask.
+TEST_F(RenderFixture, TextsOfTheFirstFrameLookAsTextsAddedLater) {
+    const auto build = [this] {
+        camera(Color::rgb(0x101018));
+        Object& world = scene().createObject("World text");
+        world.transform.localPosition = {-1, 3, 0};
+        world.add<Text>("in the world", 0.6f, Color::rgb(0x80ff80));
+        Object& ui = canvas();
+        // First in the UI, so the rasters of the texts drawn after it are not simply taken in order.
+        Object& masked = ui.createChild("Empty mask");
+        masked.add<RectTransform>(Vec2{0, 0});
+        masked.add<RectMask>();
+        Object& hidden = masked.createChild("Hidden");
+        hidden.add<RectTransform>(Vec2{400, 100});
+        hidden.add<Text>("never seen", 60.0f);
+        struct Label {
+            const char* text;
+            float size, y;
+            bool bold, wrap;
+            TextAlign align;
+            float outline;
+        };
+        const Label labels[] = {
+            {"Tamberlit", 120, 700, false, false, TextAlign::Center, 0},
+            {"Tamberlit", 120, 500, true, false, TextAlign::Center, 0},
+            {"Tamberlit", 120, 300, false, false, TextAlign::Center, 6},
+            {"Tamberlit", 118, 100, false, false, TextAlign::Center, 0},
+            {"follow the beat, catch the light", 60, -100, false, true, TextAlign::Left, 0},
+            {"follow the beat, catch the light", 60, -300, false, true, TextAlign::Right, 0},
+            {"Tamberlit", 120, -500, false, false, TextAlign::Center, 0},
+        };
+        std::vector<Text*> texts;
+        for (const Label& l : labels) {
+            Object& o = ui.createChild(l.text);
+            o.add<RectTransform>(Vec2{500, 160});
+            o.transform.localPosition = {0, l.y, 0};
+            Text& t = o.add<Text>(l.text, l.size, Color::rgb(0xffffff));
+            t.bold = l.bold;
+            t.wrap = l.wrap;
+            t.alignment = l.align;
+            t.outlineWidth = l.outline;
+            t.outlineColor = Color::rgb(0xff0000);
+            t.shadow = l.outline > 0;
+            texts.push_back(&t);
+        }
+        return texts;
+    };
+    build();
+    frame(); // the renderer's first frame
+    const SDL_Surface* s = backend->lastFrame();
+    const std::vector<Uint32> ahead(static_cast<const Uint32*>(s->pixels),
+                                    static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4);
+
+    TearDown();
+    SetUp();
+    frame(); // the first frame goes by empty
+    const std::vector<Text*> texts = build();
+    frame();
+    for (const Text* t : texts) EXPECT_EQ(t->rasterCount(), 1) << t->text;
+    ASSERT_EQ(backend->lastFrame()->h * backend->lastFrame()->pitch / 4, static_cast<int>(ahead.size()));
+    EXPECT_EQ(0, std::memcmp(ahead.data(), backend->lastFrame()->pixels, ahead.size() * 4));
+    EXPECT_GT(count([](Rgb c) { return c.r > 200 && c.g < 60; }), 100); // the outline is there
 }
 
 TEST_F(RenderFixture, SteadyFramesRepeatExactly) {

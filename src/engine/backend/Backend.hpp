@@ -32,7 +32,7 @@ public:
     virtual std::unique_ptr<AudioDevice> openAudioDevice(const Time& time) = 0;
     // Saves the last rendered frame as PNG; false when the back-end draws nothing.
     virtual bool saveScreenshot(const std::string& path) = 0;
-    // The device's rumble motor, owned by the back-end; nullptr when there is none.
+    // The device's rumble motor, owned by the back-end; nullptr when the back-end has none.
     virtual Haptics* haptics() = 0;
     // The platform's persistent data folder.
     virtual std::string prefPath() = 0;

@@ -56,6 +56,10 @@ public:
     int layer = 0; // 0..31; a camera draws the layers whose bit is set in its cullingMask
 
     virtual void draw(Renderer& renderer, const DrawSpace& space) = 0;
+    // Called with the DrawSpace draw() will get, before the frame is drawn, on the frames where the
+    // renderer asks (a UI element on its first frame): what draw() will ask to be rasterised may be
+    // announced here (Renderer::prefetchText), so it is made while other things draw.
+    virtual void prepare(Renderer&, const DrawSpace&) {}
     // Adds everything draw() depends on besides its DrawSpace and returns true; false (the
     // default) when the picture may change on its own, so it is never drawn from a cache.
     virtual bool fingerprint(Fingerprint&) const { return false; }

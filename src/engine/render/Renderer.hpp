@@ -69,6 +69,9 @@ public:
                            Color color) = 0;
     // nullptr when the text cannot be rasterised (no font, empty result).
     virtual std::unique_ptr<RenderImage> rasterizeText(const TextRaster& text) = 0;
+    // A text rasterizeText will be asked for in this frame (see Renderable::prepare), which the
+    // renderer may start on; nothing by default.
+    virtual void prefetchText(const TextRaster&) {}
     // False when `pixelBox` (screen pixels, origin bottom-left) misses the area being drawn, so
     // its renderable can skip building triangles nobody would see.
     virtual bool onScreen(const Rect& pixelBox) const = 0;

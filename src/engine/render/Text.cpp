@@ -25,18 +25,39 @@ Text::Text() = default;
 Text::Text(std::string s, float size, Color c) : text(std::move(s)), fontSize(size), color(c) {}
 Text::~Text() = default;
 
-void Text::draw(Renderer& renderer, const DrawSpace& space) {
-    if (text.empty() || space.unitPixels <= 0) return;
-    const int px = static_cast<int>(std::lround(fontSize * space.unitPixels));
-    if (px < 1) return;
-    const int wrapPx = wrap && space.rect.width > 0 ? static_cast<int>(space.rect.width * space.unitPixels) : 0;
-    const int outlinePx =
+bool Text::wanted(const DrawSpace& space, Wanted& w) const {
+    if (text.empty() || space.unitPixels <= 0) return false;
+    w.pixelSize = static_cast<int>(std::lround(fontSize * space.unitPixels));
+    if (w.pixelSize < 1) return false;
+    w.wrapPixels = wrap && space.rect.width > 0 ? static_cast<int>(space.rect.width * space.unitPixels) : 0;
+    w.outlinePixels =
         outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth * space.unitPixels))) : 0;
+    return true;
+}
 
+bool Text::stale(const Renderer& renderer, const Wanted& w) const {
+    const Raster* r = raster_.get();
+    return !r || r->generation != renderer.generation() || r->text != text || r->pixelSize != w.pixelSize ||
+           r->bold != bold || r->wrapPixels != w.wrapPixels || r->align != alignment ||
+           r->outlinePixels != w.outlinePixels;
+}
+
+void Text::prepare(Renderer& renderer, const DrawSpace& space) {
+    Wanted w;
+    if (!wanted(space, w) || !stale(renderer, w)) return;
+    renderer.prefetchText({text, w.pixelSize, bold, w.wrapPixels, alignment, 0});
+    if (w.outlinePixels > 0) renderer.prefetchText({text, w.pixelSize, bold, w.wrapPixels, alignment, w.outlinePixels});
+}
+
+void Text::draw(Renderer& renderer, const DrawSpace& space) {
+    Wanted want;
+    if (!wanted(space, want)) return;
+    const int px = want.pixelSize, wrapPx = want.wrapPixels, outlinePx = want.outlinePixels;
+
+    const bool remake = stale(renderer, want);
     if (!raster_) raster_ = std::make_unique<Raster>();
     Raster& r = *raster_;
-    if (r.generation != renderer.generation() || r.text != text || r.pixelSize != px || r.bold != bold ||
-        r.wrapPixels != wrapPx || r.align != alignment || r.outlinePixels != outlinePx) {
+    if (remake) {
         r.fill.reset();
         r.outline.reset();
         r.text = text;

@@ -44,9 +44,18 @@ public:
     Vec2 renderedSize() const { return renderedSize_; }
 
     void draw(Renderer& renderer, const DrawSpace& space) override;
+    // Announces the rasters draw() would make under `space`.
+    void prepare(Renderer& renderer, const DrawSpace& space) override;
 
 private:
     struct Raster;
+    struct Wanted {
+        int pixelSize = 0, wrapPixels = 0, outlinePixels = 0;
+    };
+    // What the text rasterises at under `space`; false when it draws nothing.
+    bool wanted(const DrawSpace& space, Wanted& w) const;
+    // Whether the images kept were made from other settings or by another renderer.
+    bool stale(const Renderer& renderer, const Wanted& w) const;
     std::unique_ptr<Raster> raster_;
     int rasterCount_ = 0;
     Vec2 renderedSize_;

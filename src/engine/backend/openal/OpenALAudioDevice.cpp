@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -80,6 +81,35 @@ void chooseDriverOnce() {
     });
 }
 
+// The device last let go of, closing on a worker thread: closing waits for OpenAL's mixer thread
+// to wake, up to a mixer period, which a window spends tearing itself down meanwhile. Whoever
+// opens or closes a device next waits for it first, and so does the process's end.
+class Closer {
+public:
+    ~Closer() { wait(); }
+    void close(ALCcontext* context, ALCdevice* device) {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable()) thread_.join();
+        thread_ = std::thread([context, device] {
+            if (context && alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+            if (context) alcDestroyContext(context);
+            if (device) alcCloseDevice(device);
+        });
+    }
+    void wait() {
+        std::lock_guard lock(mutex_);
+        if (thread_.joinable()) thread_.join();
+    }
+    static Closer& instance() {
+        static Closer closer;
+        return closer;
+    }
+
+private:
+    std::mutex mutex_;
+    std::thread thread_;
+};
+
 bool alFailed(const char* what) {
     const ALenum e = alGetError();
     if (e == AL_NO_ERROR) return false;
@@ -120,29 +150,41 @@ struct OpenALAudioDevice::Context {
 
     ~Context() {
         for (auto& [clip, up] : uploads) alDeleteBuffers(1, &up.buffer);
-        alcMakeContextCurrent(nullptr);
-        if (context) alcDestroyContext(context);
-        if (device) alcCloseDevice(device);
+        if (context || device) Closer::instance().close(context, device);
     }
 
-    static std::shared_ptr<Context> shared() {
-        static std::weak_ptr<Context> current;
-        if (auto c = current.lock()) return c;
-        chooseDriverOnce();
-        auto c = std::make_shared<Context>();
-        c->device = alcOpenDevice(nullptr);
-        forgetGeneratedConfig();
-        if (!c->device) {
-            Log::error("cannot open an OpenAL device");
+    // The one context of the process while any device holds it.
+    static std::weak_ptr<Context>& current() {
+        static std::weak_ptr<Context> c;
+        return c;
+    }
+
+    // The context alive, else the one `opening` brings (waiting for it), else a new one.
+    static std::shared_ptr<Context> shared(Opening::Result opening) {
+        if (auto c = current().lock()) return c;
+        if (!opening.context && opening.error.empty()) {
+            chooseDriverOnce();
+            opening = make();
+        }
+        forgetGeneratedConfig(); // read by the device: the environment is changed on this thread only
+        if (!opening.context) {
+            Log::error(opening.error);
             return nullptr;
         }
+        current() = opening.context;
+        return opening.context;
+    }
+
+    // Opens the device and its context; runs on any thread, and logs nothing (the caller does).
+    static Opening::Result make() {
+        Closer::instance().wait(); // one device at a time
+        auto c = std::make_shared<Context>();
+        c->device = alcOpenDevice(nullptr);
+        if (!c->device) return {nullptr, "cannot open an OpenAL device"};
         // No effects are used, and each of OpenAL's 256 voices reserves room for every send.
         const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
         c->context = alcCreateContext(c->device, attributes);
-        if (!c->context || !alcMakeContextCurrent(c->context)) {
-            Log::error("cannot create an OpenAL context");
-            return nullptr;
-        }
+        if (!c->context || !alcMakeContextCurrent(c->context)) return {nullptr, "cannot create an OpenAL context"};
         if (alIsExtensionPresent("AL_SOFT_source_latency"))
             c->getSourcei64 = reinterpret_cast<LPALGETSOURCEI64VSOFT>(alGetProcAddress("alGetSourcei64vSOFT"));
         if (alIsExtensionPresent("AL_SOFT_map_buffer") || alIsExtensionPresent("AL_SOFTX_map_buffer")) {
@@ -153,8 +195,7 @@ struct OpenALAudioDevice::Context {
         ALCint refresh = 0;
         alcGetIntegerv(c->device, ALC_REFRESH, 1, &refresh);
         if (refresh > 0) c->period = 1.0 / refresh;
-        current = c;
-        return c;
+        return {c, {}};
     }
 
     // The AL buffer holding a clip's PCM; a clip whose audio data was unloaded plays silence of
@@ -265,8 +306,23 @@ struct OpenALAudioDevice::Stream {
     }
 };
 
-std::unique_ptr<OpenALAudioDevice> OpenALAudioDevice::open(std::function<double()> now) {
-    auto context = Context::shared();
+OpenALAudioDevice::Opening::~Opening() {
+    // A device opened for nobody is closed here, once its worker is done.
+    if (result_.valid()) result_.get();
+}
+
+void OpenALAudioDevice::waitForClose() { Closer::instance().wait(); }
+
+OpenALAudioDevice::Opening OpenALAudioDevice::openInBackground() {
+    Opening opening;
+    if (!Context::current().expired()) return opening;
+    chooseDriverOnce();
+    opening.result_ = std::async(std::launch::async, &Context::make);
+    return opening;
+}
+
+std::unique_ptr<OpenALAudioDevice> OpenALAudioDevice::open(std::function<double()> now, Opening opening) {
+    auto context = Context::shared(opening.result_.valid() ? opening.result_.get() : Opening::Result{});
     if (!context) return nullptr;
     return std::unique_ptr<OpenALAudioDevice>(new OpenALAudioDevice(std::move(context), std::move(now)));
 }

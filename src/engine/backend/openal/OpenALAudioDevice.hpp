@@ -14,6 +14,7 @@
 // voice is the clip frame at the head of its queue plus OpenAL's offset into the queue.
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +26,39 @@ namespace engine {
 
 class OpenALAudioDevice : public AudioDevice {
 public:
+    struct Context; // the shared ALC device and context, and the clip buffers uploaded to it
+    struct Stream;  // a streaming voice's decoder and queue of AL buffers
+
+    // The process's OpenAL device being opened on a worker thread: OpenAL's start takes a few
+    // milliseconds, which a window spends starting SDL meanwhile. Handed to open(); one never
+    // handed over closes its device when it goes.
+    class Opening {
+    public:
+        Opening() = default; // nothing being opened
+        Opening(Opening&&) noexcept = default;
+        Opening& operator=(Opening&&) noexcept = default;
+        ~Opening();
+
+    private:
+        friend class OpenALAudioDevice;
+        struct Result {
+            std::shared_ptr<Context> context; // nullptr when it did not open
+            std::string error;                // why, for the log line
+        };
+        std::future<Result> result_;
+    };
+
+    // Starts opening the process's OpenAL device unless one is open already. The driver is chosen
+    // here, on the calling thread (it may set the environment), before the worker starts.
+    [[nodiscard]] static Opening openInBackground();
     // `now` gives the engine clock in seconds. Opens the process's OpenAL device (shared by every
-    // OpenALAudioDevice alive); falls back to OpenAL's null driver on machines without a sound
-    // card. nullptr, with a log line, when no device opens at all.
-    [[nodiscard]] static std::unique_ptr<OpenALAudioDevice> open(std::function<double()> now);
+    // OpenALAudioDevice alive), or takes over `opening` (waiting for it); falls back to OpenAL's
+    // null driver on machines without a sound card. nullptr, with a log line, when no device
+    // opens at all.
+    [[nodiscard]] static std::unique_ptr<OpenALAudioDevice> open(std::function<double()> now, Opening opening = {});
+    // The device closes on a worker thread when its last OpenALAudioDevice goes (closing waits for
+    // OpenAL's mixer); this waits until it has. A new device, and the process's end, wait anyway.
+    static void waitForClose();
     ~OpenALAudioDevice() override;
 
     Kind kind() const override { return Kind::OpenAL; }
@@ -62,9 +92,6 @@ public:
     double devicePosition(int voice) const;
     std::string deviceName() const;
     double mixerPeriodSeconds() const;
-
-    struct Context; // the shared ALC device and context, and the clip buffers uploaded to it
-    struct Stream;  // a streaming voice's decoder and queue of AL buffers
 
 private:
     OpenALAudioDevice(std::shared_ptr<Context> context, std::function<double()> now);

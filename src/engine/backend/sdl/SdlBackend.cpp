@@ -1,7 +1,5 @@
 #include "engine/backend/sdl/SdlBackend.hpp"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "engine/Time.hpp"
 #include "engine/audio/VirtualAudioDevice.hpp"
 #include "engine/backend/openal/OpenALAudioDevice.hpp"
+#include "engine/backend/sdl/PngWriter.hpp"
 
 namespace engine {
 
@@ -63,10 +62,8 @@ SdlBackend::~SdlBackend() {
     renderer_.reset();
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
-    if (sdlStarted_) {
-        IMG_Quit();
-        SDL_Quit();
-    }
+    if (sdlStarted_) SDL_Quit();
+    OpenALAudioDevice::waitForClose(); // it closed while the window went
 }
 
 bool SdlBackend::init(const EngineConfig& config) {
@@ -82,12 +79,13 @@ bool SdlBackend::init(const EngineConfig& config) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // OpenAL starts on a worker thread while SDL starts here; openAudioDevice takes it over.
+    if (!virtualAudio_) audioOpening_ = OpenALAudioDevice::openInBackground();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::error(std::string("SDL_Init failed: ") + SDL_GetError());
         return false;
     }
     sdlStarted_ = true;
-    IMG_Init(IMG_INIT_PNG);
     window_ = SDL_CreateWindow("Tamberlit", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.windowWidth,
                                config.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -103,8 +101,7 @@ bool SdlBackend::init(const EngineConfig& config) {
         return false;
     });
     urlHandlerInstalled_ = true;
-    haptics_ = SdlHaptics::open();
-    Log::info(haptics_ ? "rumble on " + haptics_->name() : std::string("no rumble device"));
+    haptics_ = std::make_unique<SdlHaptics>(); // looked for after the first frame (beginFrame)
     updateLayout();
     Log::info(std::string("window back-end: video driver ") + SDL_GetCurrentVideoDriver() + ", renderer " +
               rendererName_ + (glRenderer_.empty() ? "" : " (" + glRenderer_ + ")") + ", screen " +
@@ -220,6 +217,8 @@ float SdlBackend::beginFrame() {
         lastCounter_ = SDL_GetPerformanceCounter();
         return static_cast<float>(target);
     }
+    // The first frame is out: the rumble motor is looked for now, within this frame's wait.
+    if (!haptics_->probed()) haptics_->probe();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - lastCounter_) / freq;
     if (elapsed < target) SDL_Delay(static_cast<Uint32>((target - elapsed) * 1000.0));
@@ -330,7 +329,8 @@ void SdlBackend::render(Scene& scene) {
 
 std::unique_ptr<AudioDevice> SdlBackend::openAudioDevice(const Time& time) {
     if (!virtualAudio_) {
-        if (auto device = OpenALAudioDevice::open([&time] { return time.unscaledTime; })) return device;
+        if (auto device = OpenALAudioDevice::open([&time] { return time.unscaledTime; }, std::move(audioOpening_)))
+            return device;
         Log::warn("no audio output: sources run on the virtual device");
     }
     return std::make_unique<VirtualAudioDevice>();
@@ -338,12 +338,12 @@ std::unique_ptr<AudioDevice> SdlBackend::openAudioDevice(const Time& time) {
 
 bool SdlBackend::saveScreenshot(const std::string& path) {
     if (!sdlRenderer_) return false;
-    if (frame_) return IMG_SavePNG(frame_, path.c_str()) == 0;
+    if (frame_) return PngWriter::save(*frame_, path);
     // Not capturing: what the renderer still holds after the last present, best effort.
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, area_.w, area_.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return false;
     bool ok = SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-              IMG_SavePNG(s, path.c_str()) == 0;
+              PngWriter::save(*s, path);
     SDL_FreeSurface(s);
     return ok;
 }

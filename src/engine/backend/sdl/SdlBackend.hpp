@@ -14,6 +14,7 @@
 
 #include "engine/UrlOpener.hpp"
 #include "engine/backend/Backend.hpp"
+#include "engine/backend/openal/OpenALAudioDevice.hpp"
 #include "engine/backend/sdl/RendererChoice.hpp"
 #include "engine/backend/sdl/SdlHaptics.hpp"
 #include "engine/backend/sdl/SdlRenderer.hpp"
@@ -28,11 +29,12 @@ public:
     void pollInput(Input& input) override;
     void render(Scene& scene) override;
     SdlRenderer* renderer() override { return renderer_.get(); }
-    // OpenAL's default output (its null output on a machine without a sound card); the virtual
-    // device, with a log line, when no OpenAL device opens.
+    // OpenAL's default output (its null output on a machine without a sound card), opened while
+    // the window started; the virtual device, with a log line, when no OpenAL device opens.
     std::unique_ptr<AudioDevice> openAudioDevice(const Time& time) override;
     bool saveScreenshot(const std::string& path) override;
-    // A rumble-capable controller or haptic device found when the window opened, or nullptr.
+    // The rumble motor: a controller or haptic device, looked for after the first frame (or at the
+    // first rumble); its rumble() is false when there is none. nullptr before init.
     Haptics* haptics() override { return haptics_.get(); }
     std::string prefPath() override;
     bool isHeadless() const override { return false; }
@@ -41,7 +43,7 @@ public:
     // frame exactly. On when a screenshot was asked for on the command line.
     void setCaptureFrames(bool on) { capture_ = on; }
     // Hands out the virtual audio device instead of OpenAL, for window runs that must repeat
-    // exactly (pixel tests, benchmarks); set before the engine is made.
+    // exactly (pixel tests, benchmarks); set before init, which starts opening OpenAL otherwise.
     void setVirtualAudio(bool on) { virtualAudio_ = on; }
     // Overrides the setting "renderer"; set before init. Pixel tests take Software: its frames are
     // the same bytes on every video driver.
@@ -68,6 +70,7 @@ private:
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SdlHaptics> haptics_;
+    OpenALAudioDevice::Opening audioOpening_; // from init until openAudioDevice
     SDL_Surface* frame_ = nullptr;
     bool capture_ = false;
     bool virtualAudio_ = false;

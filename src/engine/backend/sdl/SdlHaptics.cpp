@@ -14,44 +14,56 @@ constexpr float HAPTIC_STRENGTH = 0.6f; // 0..1
 
 } // namespace
 
-std::unique_ptr<SdlHaptics> SdlHaptics::open() {
+bool SdlHaptics::probe() {
+    if (probed_) return controller_ || haptic_;
+    probed_ = true;
     if (SDL_InitSubSystem(SUBSYSTEMS) != 0) {
         Log::info(std::string("no rumble: ") + SDL_GetError());
-        return nullptr;
+        return false;
     }
-    std::unique_ptr<SdlHaptics> motor(new SdlHaptics());
-    for (int i = 0; i < SDL_NumJoysticks() && !motor->controller_; ++i) {
+    started_ = true;
+    for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i) {
         if (!SDL_IsGameController(i)) continue;
         SDL_GameController* gc = SDL_GameControllerOpen(i);
         if (gc && SDL_GameControllerHasRumble(gc)) {
-            motor->controller_ = gc;
+            controller_ = gc;
             const char* name = SDL_GameControllerName(gc);
-            motor->name_ = std::string("game controller: ") + (name ? name : "unnamed");
+            name_ = std::string("game controller: ") + (name ? name : "unnamed");
         } else if (gc) {
             SDL_GameControllerClose(gc);
         }
     }
-    for (int i = 0; i < SDL_NumHaptics() && !motor->controller_ && !motor->haptic_; ++i) {
+    for (int i = 0; i < SDL_NumHaptics() && !controller_ && !haptic_; ++i) {
         SDL_Haptic* h = SDL_HapticOpen(i);
         if (h && SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0) {
-            motor->haptic_ = h;
+            haptic_ = h;
             const char* name = SDL_HapticName(i);
-            motor->name_ = std::string("haptic device: ") + (name ? name : "unnamed");
+            name_ = std::string("haptic device: ") + (name ? name : "unnamed");
         } else if (h) {
             SDL_HapticClose(h);
         }
     }
-    if (!motor->controller_ && !motor->haptic_) return nullptr; // the destructor shuts the subsystems
-    return motor;
+    if (!controller_ && !haptic_) {
+        SDL_QuitSubSystem(SUBSYSTEMS);
+        started_ = false;
+    }
+    Log::info(name_.empty() ? name() : "rumble on " + name_);
+    return controller_ || haptic_;
 }
 
 SdlHaptics::~SdlHaptics() {
     if (controller_) SDL_GameControllerClose(controller_);
     if (haptic_) SDL_HapticClose(haptic_);
-    SDL_QuitSubSystem(SUBSYSTEMS);
+    if (started_) SDL_QuitSubSystem(SUBSYSTEMS);
+}
+
+std::string SdlHaptics::name() const {
+    if (!name_.empty()) return name_;
+    return probed_ ? "no rumble device" : "a controller or haptic device, not looked for yet";
 }
 
 bool SdlHaptics::rumble(int milliseconds) {
+    if (!probe()) return false;
     const auto ms = static_cast<Uint32>(milliseconds > 0 ? milliseconds : 0);
     const bool ok = controller_
                         ? SDL_GameControllerRumble(controller_, LOW_FREQUENCY_MOTOR, HIGH_FREQUENCY_MOTOR, ms) == 0

@@ -1,10 +1,11 @@
 #pragma once
 // The window back-end's rumble motor: the first game controller that can rumble, else the first
 // haptic device with a rumble effect (a phone's vibrator is one). The devices are looked for once,
-// when the back-end starts; one plugged in later is not picked up.
+// when the back-end asks (after its first frame: starting SDL's controller subsystem takes about a
+// millisecond and a half) or at the first rumble, whichever comes first; one plugged in later is
+// not picked up.
 #include <SDL.h>
 
-#include <memory>
 #include <string>
 
 #include "engine/Haptics.hpp"
@@ -13,19 +14,24 @@ namespace engine {
 
 class SdlHaptics : public Haptics {
 public:
-    // Starts SDL's controller and haptic subsystems and opens a motor; nullptr (the subsystems
-    // shut again) when there is none. SDL must be initialised.
-    static std::unique_ptr<SdlHaptics> open();
+    SdlHaptics() = default;
     ~SdlHaptics() override;
     SdlHaptics(const SdlHaptics&) = delete;
     SdlHaptics& operator=(const SdlHaptics&) = delete;
 
+    // Starts SDL's controller and haptic subsystems and opens a motor, the first time only (the
+    // subsystems shut again when there is none); whether a motor was found. SDL must be initialised.
+    bool probe();
+    bool probed() const { return probed_; }
+
+    // Looks for the motor first when it was not looked for yet.
     bool rumble(int milliseconds) override;
-    std::string name() const override { return name_; }
+    // The motor's name once found; what is known of it before.
+    std::string name() const override;
 
 private:
-    SdlHaptics() = default;
-
+    bool probed_ = false;
+    bool started_ = false; // the subsystems
     SDL_GameController* controller_ = nullptr;
     SDL_Haptic* haptic_ = nullptr;
     std::string name_;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "engine/Log.hpp"
 #include "engine/Object.hpp"
@@ -78,6 +79,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* sdl)
 }
 
 SdlRenderer::~SdlRenderer() {
+    joinTextWorker();
+    for (Prefetched& p : prefetched_)
+        if (p.surface) SDL_FreeSurface(p.surface);
     for (GlowEntry& g : glows_) SDL_DestroyTexture(g.texture);
     for (BackdropEntry& b : backdropCache_)
         if (b.texture) SDL_DestroyTexture(b.texture);
@@ -143,14 +147,38 @@ _TTF_Font* SdlRenderer::font(int pixelSize, bool bold, int outlinePixels) {
     return f;
 }
 
-std::unique_ptr<RenderImage> SdlRenderer::rasterizeText(const TextRaster& t) {
+SDL_Surface* SdlRenderer::textSurface(const TextRaster& t) {
     TTF_Font* f = font(t.pixelSize, t.bold, t.outlinePixels);
     if (!f) return nullptr;
     TTF_SetFontWrappedAlign(f, t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                              : TTF_WRAPPED_ALIGN_CENTER);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                    static_cast<Uint32>(t.wrapPixels));
+    return TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), SDL_Color{255, 255, 255, 255},
+                                          static_cast<Uint32>(t.wrapPixels));
+}
+
+void SdlRenderer::prefetchText(const TextRaster& t) {
+    if (prefetching_)
+        prefetched_.push_back({t.text, t.pixelSize, t.wrapPixels, t.outlinePixels, t.bold, t.align, nullptr, false});
+}
+
+void SdlRenderer::joinTextWorker() {
+    if (textWorker_.joinable()) textWorker_.join();
+}
+
+std::unique_ptr<RenderImage> SdlRenderer::rasterizeText(const TextRaster& t) {
+    joinTextWorker();
+    SDL_Surface* s = nullptr;
+    bool prefetched = false;
+    for (Prefetched& p : prefetched_) {
+        if (p.taken || p.text != t.text || p.pixelSize != t.pixelSize || p.bold != t.bold ||
+            p.wrapPixels != t.wrapPixels || p.align != t.align || p.outlinePixels != t.outlinePixels)
+            continue;
+        s = std::exchange(p.surface, nullptr);
+        p.taken = prefetched = true;
+        break;
+    }
+    if (!prefetched) s = textSurface(t);
     if (!s) return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl_, s);
     const int w = s->w, h = s->h;
@@ -334,6 +362,22 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
         return std::tie(a.canvas->sortingOrder, a.sequence) < std::tie(b.canvas->sortingOrder, b.sequence);
     });
 
+    if (firstFrame_) {
+        // Every text is new on the first frame: the UI's are rasterised on a worker while the
+        // world draws (SDL_ttf is used by that thread alone until rasterizeText waits for it).
+        firstFrame_ = false;
+        prefetching_ = true;
+        for (const CanvasItem& ci : canvases_)
+            drawUi(ci.canvas->object(), ci.canvas->canvasToScreenMatrix(), ci.canvas->rect(), ci.canvas->scaleFactor(),
+                   true, true);
+        prefetching_ = false;
+        if (!prefetched_.empty())
+            textWorker_ = std::thread([this] {
+                for (Prefetched& p : prefetched_)
+                    p.surface = textSurface({p.text, p.pixelSize, p.bold, p.wrapPixels, p.align, p.outlinePixels});
+            });
+    }
+
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     for (const CameraItem& ci : cameras_) {
         Camera& cam = *ci.camera;
@@ -370,6 +414,11 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
         drawUi(canvas.object(), canvas.canvasToScreenMatrix(), canvas.rect(), canvas.scaleFactor(), true);
         flush();
     }
+    // Prefetched texts no renderable asked for after all are dropped.
+    joinTextWorker();
+    for (Prefetched& p : prefetched_)
+        if (p.surface) SDL_FreeSurface(p.surface);
+    prefetched_.clear();
     // Backdrops that were not drawn this frame (gone, or drawn live) give their texture back.
     for (auto it = backdropCache_.begin(); it != backdropCache_.end();) {
         if (it->used) {
@@ -388,7 +437,7 @@ void SdlRenderer::drawWorld(const WorldItem& item, const Affine2& worldToScreen,
 }
 
 void SdlRenderer::drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
-                         bool isCanvasRoot) {
+                         bool isCanvasRoot, bool preparing) {
     if (!object.activeSelf() || object.isDestroyed()) return;
     Affine2 toPixels = parentToPixels;
     Rect rect = parentRect;
@@ -401,6 +450,10 @@ void SdlRenderer::drawUi(Object& object, const Affine2& parentToPixels, const Re
     for (auto& c : object.components()) {
         if (c->isDestroyed() || !c->enabled) continue;
         if (auto* r = dynamic_cast<Renderable*>(c.get())) {
+            if (preparing) {
+                r->prepare(*this, DrawSpace{toPixels, unitPixels, rect, true});
+                continue;
+            }
             r->draw(*this, DrawSpace{toPixels, unitPixels, rect, true});
             ++stats_.renderables;
         } else if (dynamic_cast<RectMask*>(c.get())) {
@@ -408,7 +461,7 @@ void SdlRenderer::drawUi(Object& object, const Affine2& parentToPixels, const Re
         }
     }
     if (object.children().empty()) return;
-    if (masked) {
+    if (masked && !preparing) {
         pushClip(boundsAfter(toPixels, rect));
         // Nothing of the children can show: they are not walked.
         if (clip_.width > 0 && clip_.height > 0)
@@ -416,7 +469,7 @@ void SdlRenderer::drawUi(Object& object, const Affine2& parentToPixels, const Re
         popClip();
         return;
     }
-    for (auto& child : object.children()) drawUi(*child, toPixels, rect, unitPixels, false);
+    for (auto& child : object.children()) drawUi(*child, toPixels, rect, unitPixels, false, preparing);
 }
 
 void SdlRenderer::setTexture(SDL_Texture* texture) {
@@ -542,14 +595,35 @@ SDL_Texture* SdlRenderer::glowTexture(Color tint, int width, int height) {
         const float dx = (static_cast<float>(x) + 0.5f) / (0.5f * static_cast<float>(width)) - 1.0f;
         glowColumns_[static_cast<std::size_t>(x)] = dx * dx;
     }
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+    const auto across = [height](int y) {
         const float dy = (static_cast<float>(y) + 0.5f) / (0.5f * static_cast<float>(height)) - 1.0f;
-        const float across = 1.0f - dy * dy;
-        for (int x = 0; x < width; ++x) {
-            const float q = std::max(0.0f, across - glowColumns_[static_cast<std::size_t>(x)]);
+        return 1.0f - dy * dy;
+    };
+    // A pixel depends only on its row's and its column's sums, and those of the row or column the
+    // same distance from the centre on the other side nearly always come out the same, bit for
+    // bit: such a pixel is copied from its mirror, a quarter of the work on the window's first
+    // frame, which bakes its large glows. Where the sums differ, the pixel is worked out.
+    const auto columns = static_cast<std::size_t>(width);
+    bool mirrored = true;
+    for (std::size_t x = 0; x < columns / 2 && mirrored; ++x)
+        mirrored = glowColumns_[x] == glowColumns_[columns - 1 - x];
+    const std::size_t worked = mirrored ? (columns + 1) / 2 : columns;
+    const auto rowAt = [pixels, pitch](int y) {
+        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+    };
+    for (int y = 0; y < height; ++y) {
+        Uint32* row = rowAt(y);
+        const float a = across(y);
+        const int mirror = height - 1 - y;
+        if (mirror < y && across(mirror) == a) {
+            std::copy_n(rowAt(mirror), columns, row);
+            continue;
+        }
+        for (std::size_t x = 0; x < worked; ++x) {
+            const float q = std::max(0.0f, a - glowColumns_[x]);
             row[x] = (static_cast<Uint32>(alpha * q * q + 0.5f) << 24) | rgb;
         }
+        for (std::size_t x = worked; x < columns; ++x) row[x] = row[columns - 1 - x];
     }
     SDL_UnlockTexture(slot->texture);
     slot->key = key;

@@ -6,9 +6,12 @@
 // marked with a BackdropCache (and the still renderables right after it) is drawn once into a
 // texture and copied while it stays the same; the children of a UI object with a RectMask are cut
 // to its rect with SDL's clip rect.
-// Text is rasterised with SDL2_ttf in the UI font (TAMBERLIT_FONT).
+// Text is rasterised with SDL2_ttf in the UI font (TAMBERLIT_FONT). On the renderer's first frame,
+// when every text is new, the UI's texts are rasterised on a worker thread while the world draws.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/render/Renderer.hpp"
@@ -16,6 +19,7 @@
 struct SDL_FPoint;
 struct SDL_Rect;
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct _TTF_Font;
 
@@ -41,6 +45,7 @@ public:
     void drawGlow(const Rect& box, const Affine2& toPixels, Color color) override;
     void drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) override;
     std::unique_ptr<RenderImage> rasterizeText(const TextRaster& text) override;
+    void prefetchText(const TextRaster& text) override;
     bool onScreen(const Rect& pixelBox) const override;
     void pushClip(const Rect& pixelBox) override;
     void popClip() override;
@@ -96,8 +101,13 @@ private:
     // of the clear and returns the index in world_ after them; else 0 and draws nothing.
     std::size_t drawBackdrop(const Camera& camera, const SDL_Rect& clip, const Affine2& worldToScreen, float unit);
     void drawWorld(const WorldItem& item, const Affine2& worldToScreen, float unit);
+    // With `preparing`, hands each renderable its DrawSpace through prepare() instead of drawing.
     void drawUi(Object& object, const Affine2& parentToPixels, const Rect& parentRect, float unitPixels,
-                bool isCanvasRoot);
+                bool isCanvasRoot, bool preparing = false);
+    // The text's pixels from SDL_ttf (white, with alpha), or nullptr. Only one thread at a time.
+    SDL_Surface* textSurface(const TextRaster& text);
+    // Waits for the worker rasterising the prefetched texts, if it runs.
+    void joinTextWorker();
     // Draws `texture` stretched over the quad `corners` (local units, counter-clockwise from the
     // lower left), tinted by `color`.
     void drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color);
@@ -143,6 +153,20 @@ private:
     std::vector<float> glowColumns_; // scratch of glowTexture
     std::uint64_t glowClock_ = 0;
     std::unique_ptr<Fonts> fonts_;
+    // A text announced by prefetchText, and its pixels once the worker made them.
+    struct Prefetched {
+        std::string text;
+        int pixelSize, wrapPixels, outlinePixels;
+        bool bold;
+        TextAlign align;
+        SDL_Surface* surface = nullptr;
+        bool taken = false; // by rasterizeText
+    };
+    std::vector<Prefetched> prefetched_;
+    bool prefetching_ = false; // the prepare pass is on: prefetchText keeps what it is told
+    bool firstFrame_ = true;
+    // The only user of SDL_ttf while it runs; every other use of fonts_ waits for it first.
+    std::thread textWorker_;
 };
 
 } // namespace engine
