@@ -209,10 +209,10 @@ TEST(AudioSource, TheScheduleIsKeptApartFromWhereALateOutputHasGot) {
         float pitch;
         const char* thenDo; // "": keep playing; otherwise what ends the schedule
     };
-    for (const Case c :
-         {Case{"on time", 0, 1.0f, ""}, Case{"two frames late", 2, 1.0f, ""}, Case{"late and faster", 3, 1.25f, ""},
-          Case{"then played again", 2, 1.0f, "play"}, Case{"then a seek", 2, 1.0f, "seek"},
-          Case{"then a new pitch", 2, 1.0f, "pitch"}, Case{"then paused", 2, 1.0f, "pause"}}) {
+    for (const Case c : {Case{"on time", 0, 1.0f, ""}, Case{"two frames late", 2, 1.0f, ""},
+                         Case{"late and faster", 3, 1.25f, ""}, Case{"then played again", 2, 1.0f, "play"},
+                         Case{"then a seek", 2, 1.0f, "seek"}, Case{"then a new pitch", 2, 1.0f, "pitch"},
+                         Case{"then paused", 2, 1.0f, "pause"}, Case{"then paused and resumed", 2, 1.0f, "unpause"}}) {
         SCOPED_TRACE(c.name);
         Scene scene;
         scene.provideService(std::make_unique<AudioSystem>(scene, std::make_unique<LateOutput>(c.lateSteps)));
@@ -237,6 +237,11 @@ TEST(AudioSource, TheScheduleIsKeptApartFromWhereALateOutputHasGot) {
         if (std::string(c.thenDo) == "seek") source.setTime(2.0f);
         if (std::string(c.thenDo) == "pitch") source.setPitch(1.5f);
         if (std::string(c.thenDo) == "pause") source.pause();
+        if (std::string(c.thenDo) == "unpause") {
+            source.pause();
+            frame();
+            source.unPause();
+        }
         frame();
         EXPECT_FALSE(source.scheduledTime());
     }

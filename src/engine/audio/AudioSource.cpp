@@ -109,6 +109,7 @@ std::optional<double> AudioSource::scheduledTime() const {
 }
 
 void AudioSource::pause() {
+    onSchedule_ = false; // unPause() carries on from where it paused, off the schedule
     if (device_) device_->pause(voice_);
 }
 
