@@ -35,17 +35,20 @@ std::optional<element> member(const object& o, const char* key) {
     return v;
 }
 
-float numberOf(const element& v, const std::string& what) {
+// The float `v` holds; `what()` names it, and is called only when it is not one: a skeleton
+// holds thousands of numbers.
+template <class Name>
+float numberOf(const element& v, const Name& what) {
     double d = 0;
-    if (!v.is_number() || v.get_double().get(d) != simdjson::SUCCESS) fail(what + " is not a number");
+    if (!v.is_number() || v.get_double().get(d) != simdjson::SUCCESS) fail(what() + " is not a number");
     const auto f = static_cast<float>(d);
-    if (!std::isfinite(f)) fail(what + " is not finite");
+    if (!std::isfinite(f)) fail(what() + " is not finite");
     return f;
 }
 
 float number(const object& o, const char* key, float fallback, const std::string& where) {
     const auto v = member(o, key);
-    return v ? numberOf(*v, where + ": \"" + key + "\"") : fallback;
+    return v ? numberOf(*v, [&] { return where + ": \"" + key + "\""; }) : fallback;
 }
 
 std::string text(const object& o, const char* key, const std::string& where, bool required) {
@@ -129,7 +132,7 @@ BoneTimeline timeline(const element& keysValue, int bone, BoneProperty prop, con
     tl.keys.reserve(keys.size());
     std::size_t i = 0;
     for (element k : keys) {
-        // Named only when a key is wrong: a skeleton holds thousands of keys.
+        // Named only when a key is wrong.
         const auto at = [&] { return where + " key " + std::to_string(i); };
         array parts;
         if (k.get_array().get(parts) != simdjson::SUCCESS || parts.size() < 1 + values || parts.size() > 2 + values)
@@ -140,7 +143,7 @@ BoneTimeline timeline(const element& keysValue, int bone, BoneProperty prop, con
         bool hasCurve = false;
         for (element part : parts) {
             if (j <= values) {
-                field[j] = numberOf(part, at() + ": a value");
+                field[j] = numberOf(part, [&] { return at() + ": a value"; });
             } else if (part.get_string().get(curve) == simdjson::SUCCESS) {
                 hasCurve = true;
             } else {
