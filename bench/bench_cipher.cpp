@@ -162,8 +162,8 @@ struct ProcessRun {
     bool ok = false;    // exited with status 0
 };
 
-// Runs `args` (no shell) through run-measured, which reports the command's own time and peak
-// memory (measured from this process, every child would start from this benchmark's size).
+// Runs `args` through run-measured (by popen: each word single-quoted, so none may hold a quote), which reports the
+// command's own time and peak memory (measured from this process, every child would start from this benchmark's size).
 ProcessRun runProcess(const std::vector<std::string>& args) {
     std::string command = std::string(TAMBERLIT_BINARY_DIR) + "/bench/run-measured";
     for (const auto& a : args) command += " '" + a + "'";

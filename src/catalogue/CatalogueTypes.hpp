@@ -25,6 +25,8 @@ enum class Character_Type : int {
     Hulkett = 10,
     Quaddrel = 11,
 };
+// How many there are: Character_Type runs from 0 to its last dancer.
+constexpr int CHARACTER_TYPES = static_cast<int>(Character_Type::Quaddrel) + 1;
 
 // Difficulty of a run; also names the slot of a mode record.
 enum class GameMode : int {

@@ -1,22 +1,19 @@
 #include "content/Encryption.hpp"
 
-#include "content/cipher/BundleCipher.hpp"
 #include "engine/Log.hpp"
 #include "engine/Settings.hpp"
 
 // ---- Transform -----------------------------------------------------------------------------------
 
-struct Encryption::Transform::Context {
-    BundleCipher cipher;
-};
+Encryption::Transform::Transform(const KeyAndIv& keyIv, BundleCipher::Direction direction)
+    : cipher_(keyIv, direction) {}
 
-Encryption::Transform::Transform(const KeyAndIv& keyIv, bool encrypting)
-    : context_(std::make_unique<Context>(Context{
-          BundleCipher(keyIv, encrypting ? BundleCipher::Direction::Encipher : BundleCipher::Direction::Decipher)})),
-      encrypting_(encrypting) {}
-
-Encryption::Transform Encryption::Transform::encryptor(const KeyAndIv& keyIv) { return Transform(keyIv, true); }
-Encryption::Transform Encryption::Transform::decryptor(const KeyAndIv& keyIv) { return Transform(keyIv, false); }
+Encryption::Transform Encryption::Transform::encryptor(const KeyAndIv& keyIv) {
+    return Transform(keyIv, BundleCipher::Direction::Encipher);
+}
+Encryption::Transform Encryption::Transform::decryptor(const KeyAndIv& keyIv) {
+    return Transform(keyIv, BundleCipher::Direction::Decipher);
+}
 
 Encryption::Transform::~Transform() = default;
 Encryption::Transform::Transform(Transform&&) noexcept = default;
@@ -62,7 +59,7 @@ Encryption::Result run(BundleCipher& cipher, engine::Bytes data) {
 } // namespace
 
 Encryption::Result Encryption::PerformCryptography(Transform& transform, engine::Bytes data) {
-    Result r = run(transform.context_->cipher, std::move(data));
+    Result r = run(transform.cipher_, std::move(data));
     if (!r.ok()) engine::Log::error("cipher: " + r.error);
     return r;
 }
@@ -98,7 +95,7 @@ Encryption::Result Encryption::Decrypt(const std::string& input, const std::stri
     // An empty file is returned as it is; the bundle loader reports it.
     if (!CanPerformCryptography(*bytes)) return {};
     Transform transform = Transform::decryptor(keyIv);
-    Result r = run(transform.context_->cipher, std::move(*bytes));
+    Result r = run(transform.cipher_, std::move(*bytes));
     if (!r.ok()) return fail("cannot decipher " + input + ": " + r.error);
     return r;
 }
@@ -107,7 +104,7 @@ Encryption::Result Encryption::DecryptBytes(engine::Bytes data, const std::strin
     if (!CanPerformCryptography(data)) return {};
     const KeyAndIv keyIv = DeriveKeyAndIv(skey, salt);
     Transform transform = Transform::decryptor(keyIv);
-    Result r = run(transform.context_->cipher, std::move(data));
+    Result r = run(transform.cipher_, std::move(data));
     if (!r.ok()) return fail("cannot decipher: " + r.error);
     return r;
 }
@@ -115,7 +112,7 @@ Encryption::Result Encryption::DecryptBytes(engine::Bytes data, const std::strin
 Encryption::Result Encryption::Encrypt(engine::Bytes bytes, const std::string& skey, const engine::Bytes& salt) {
     const KeyAndIv keyIv = DeriveKeyAndIv(skey, salt);
     Transform transform = Transform::encryptor(keyIv);
-    Result r = run(transform.context_->cipher, std::move(bytes));
+    Result r = run(transform.cipher_, std::move(bytes));
     if (!r.ok()) return fail("cannot encipher: " + r.error);
     return r;
 }

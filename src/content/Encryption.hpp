@@ -11,10 +11,10 @@
 // Memory: the file is read into one buffer that is deciphered in place and returned, so a decipher
 // holds the bundle once (plus whatever the file read needs), not three copies. The content tools
 // stream instead (BundleStream), through one small buffer.
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "content/cipher/BundleCipher.hpp"
 #include "content/cipher/BundleKey.hpp"
 #include "engine/Files.hpp"
 
@@ -22,7 +22,7 @@ class Encryption {
 public:
     static constexpr std::size_t KEY_SIZE = BundleKey::KEY_SIZE;
     static constexpr std::size_t IV_SIZE = BundleKey::IV_SIZE;
-    static constexpr std::size_t BLOCK_SIZE = 16;
+    static constexpr std::size_t BLOCK_SIZE = BundleCipher::BLOCK_SIZE;
     static constexpr std::size_t SALT_SIZE = BundleKey::SALT_SIZE;
 
     // Bytes on success, or an error text (empty bytes then).
@@ -48,14 +48,10 @@ public:
         Transform(const Transform&) = delete;
         Transform& operator=(const Transform&) = delete;
 
-        bool encrypting() const { return encrypting_; }
-
     private:
         friend class Encryption;
-        struct Context;
-        Transform(const KeyAndIv& keyIv, bool encrypting);
-        std::unique_ptr<Context> context_;
-        bool encrypting_ = false;
+        Transform(const KeyAndIv& keyIv, BundleCipher::Direction direction);
+        BundleCipher cipher_;
     };
 
     // Reads the bundle at `input` and deciphers it with the pass phrase and salt from the settings

@@ -12,12 +12,11 @@ namespace {
 
 constexpr const char* CANNOT_LOAD = "cannot load libcurl: ";
 
-// Resolves `name` into `slot`; false (with `missing` naming it) when the library has no such symbol.
+// Resolves `name` into `slot`; `missing` names the first symbol the library lacks.
 template <typename F>
-bool resolve(void* library, const char* name, F& slot, std::string& missing) {
+void resolve(void* library, const char* name, F& slot, std::string& missing) {
     slot = reinterpret_cast<F>(posix::librarySymbol(library, name));
     if (!slot && missing.empty()) missing = name;
-    return slot != nullptr;
 }
 
 } // namespace
@@ -43,10 +42,7 @@ CurlLibrary::Loaded CurlLibrary::open(const std::string& file) {
     resolve(library, "curl_multi_remove_handle", api.multiRemoveHandle, missing);
     resolve(library, "curl_multi_perform", api.multiPerform, missing);
     resolve(library, "curl_multi_info_read", api.multiInfoRead, missing);
-    if (!missing.empty()) {
-        result.error = CANNOT_LOAD + file + " has no " + missing;
-        return result;
-    }
+    if (!missing.empty()) result.error = CANNOT_LOAD + file + " has no " + missing;
     return result;
 }
 

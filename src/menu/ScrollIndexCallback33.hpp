@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "catalogue/CatalogueTypes.hpp"
 #include "engine/Component.hpp"
 #include "engine/Math.hpp"
 
@@ -25,7 +26,7 @@ struct SongDataModel;
 
 class ScrollIndexCallback33 : public engine::Component {
 public:
-    static constexpr int PORTRAITS = 12;
+    static constexpr int PORTRAITS = CHARACTER_TYPES;
     static constexpr float DISC_TURN_SECONDS = 7.0f;
     static constexpr float SPINNER_TURN_SECONDS = 3.0f;
 

@@ -1,7 +1,6 @@
 // The content tool's bundle packing, ciphers, chart summary and loopback server, through the real
 // executable where the command line is the interface.
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "app/CommandRun.hpp"
 #include "content/BundlePacker.hpp"
 #include "content/Encryption.hpp"
 #include "engine/timeline/Chart.hpp"
@@ -465,12 +465,9 @@ TEST_F(ContentTool, EverySubcommandAnswersThroughTheFront) {
 // The cipher starts as fast as a program that only links libcrypto: the front must not load the
 // synthesizer, the encoder, the archive or network libraries, nor anything of the window.
 TEST_F(ContentTool, TheCipherFrontLinksNoneOfTheOtherToolsLibraries) {
-    FILE* p = popen(("ldd " + tooltest::contentTool().string()).c_str(), "r");
-    ASSERT_TRUE(p);
-    std::string linked;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), int(buf.size()), p)) linked += buf.data();
-    ASSERT_EQ(pclose(p), 0) << linked;
+    const apptest::CommandResult ldd = apptest::runCommand("ldd " + tooltest::contentTool().string());
+    const std::string& linked = ldd.out;
+    ASSERT_EQ(ldd.status, 0) << linked;
     EXPECT_NE(linked.find("libcrypto"), std::string::npos) << linked;
     for (const char* lib :
          {"libfluidsynth", "libmp3lame", "libzip", "libcpp-httplib", "libsqlite3", "libSDL2", "libopenal", "libcurl"})

@@ -30,7 +30,6 @@ public:
     [[nodiscard]] bool commit(std::string* error);
 
     bool toStandardOutput() const { return file_ == stdout; }
-    const std::string& path() const { return path_; }
 
 private:
     OutputFile(std::string path, std::string target, std::string temporary, std::FILE* file);

@@ -54,8 +54,6 @@ namespace {
 
 using CharacterData = std::shared_ptr<const engine::SkeletonData>;
 
-// Character_Type runs from 0 to its last dancer.
-constexpr int DANCERS = static_cast<int>(Character_Type::Quaddrel) + 1;
 // Worker threads besides the main thread; more only wait on one another for the memory map.
 constexpr unsigned PREFETCH_WORKERS = 3;
 
@@ -130,7 +128,7 @@ Prefetch& prefetch() {
 
 CharacterPrefetch::CharacterPrefetch() {
     std::vector<std::string> names;
-    for (int i = 0; i < DANCERS; ++i) names.emplace_back(characterName(static_cast<Character_Type>(i)));
+    for (int i = 0; i < CHARACTER_TYPES; ++i) names.emplace_back(characterName(static_cast<Character_Type>(i)));
     prefetch().start(names);
 }
 

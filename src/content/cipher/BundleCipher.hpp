@@ -24,7 +24,6 @@ public:
     BundleCipher(const BundleCipher&) = delete;
     BundleCipher& operator=(const BundleCipher&) = delete;
 
-    Direction direction() const { return direction_; }
     bool enciphering() const { return direction_ == Direction::Encipher; }
 
     // Goes back to the IV: the next piece starts a new text. False when OpenSSL cannot set up.

@@ -218,7 +218,7 @@ float SdlBackend::beginFrame() {
         return static_cast<float>(target);
     }
     // The first frame is out: the rumble motor is looked for now, within this frame's wait.
-    if (!haptics_->probed()) haptics_->probe();
+    haptics_->probe(); // once; later calls return at once
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - lastCounter_) / freq;
     if (elapsed < target) SDL_Delay(static_cast<Uint32>((target - elapsed) * 1000.0));

@@ -21,7 +21,6 @@ bool SdlHaptics::probe() {
         Log::info(std::string("no rumble: ") + SDL_GetError());
         return false;
     }
-    started_ = true;
     for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i) {
         if (!SDL_IsGameController(i)) continue;
         SDL_GameController* gc = SDL_GameControllerOpen(i);
@@ -43,18 +42,17 @@ bool SdlHaptics::probe() {
             SDL_HapticClose(h);
         }
     }
-    if (!controller_ && !haptic_) {
-        SDL_QuitSubSystem(SUBSYSTEMS);
-        started_ = false;
-    }
+    // The subsystems stay started while a motor is held, and are shut when there is none.
+    if (!controller_ && !haptic_) SDL_QuitSubSystem(SUBSYSTEMS);
     Log::info(name_.empty() ? name() : "rumble on " + name_);
     return controller_ || haptic_;
 }
 
 SdlHaptics::~SdlHaptics() {
+    const bool started = controller_ || haptic_;
     if (controller_) SDL_GameControllerClose(controller_);
     if (haptic_) SDL_HapticClose(haptic_);
-    if (started_) SDL_QuitSubSystem(SUBSYSTEMS);
+    if (started) SDL_QuitSubSystem(SUBSYSTEMS);
 }
 
 std::string SdlHaptics::name() const {

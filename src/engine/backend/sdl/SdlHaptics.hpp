@@ -31,7 +31,6 @@ public:
 
 private:
     bool probed_ = false;
-    bool started_ = false; // the subsystems
     SDL_GameController* controller_ = nullptr;
     SDL_Haptic* haptic_ = nullptr;
     std::string name_;

@@ -79,9 +79,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* sdl)
 }
 
 SdlRenderer::~SdlRenderer() {
-    joinTextWorker();
-    for (Prefetched& p : prefetched_)
-        if (p.surface) SDL_FreeSurface(p.surface);
+    dropPrefetched();
     for (GlowEntry& g : glows_) SDL_DestroyTexture(g.texture);
     for (BackdropEntry& b : backdropCache_)
         if (b.texture) SDL_DestroyTexture(b.texture);
@@ -160,6 +158,13 @@ SDL_Surface* SdlRenderer::textSurface(const TextRaster& t) {
 void SdlRenderer::prefetchText(const TextRaster& t) {
     if (prefetching_)
         prefetched_.push_back({t.text, t.pixelSize, t.wrapPixels, t.outlinePixels, t.bold, t.align, nullptr, false});
+}
+
+void SdlRenderer::dropPrefetched() {
+    joinTextWorker();
+    for (Prefetched& p : prefetched_)
+        if (p.surface) SDL_FreeSurface(p.surface);
+    prefetched_.clear();
 }
 
 void SdlRenderer::joinTextWorker() {
@@ -415,10 +420,7 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
         flush();
     }
     // Prefetched texts no renderable asked for after all are dropped.
-    joinTextWorker();
-    for (Prefetched& p : prefetched_)
-        if (p.surface) SDL_FreeSurface(p.surface);
-    prefetched_.clear();
+    dropPrefetched();
     // Backdrops that were not drawn this frame (gone, or drawn live) give their texture back.
     for (auto it = backdropCache_.begin(); it != backdropCache_.end();) {
         if (it->used) {

@@ -108,6 +108,8 @@ private:
     SDL_Surface* textSurface(const TextRaster& text);
     // Waits for the worker rasterising the prefetched texts, if it runs.
     void joinTextWorker();
+    // Waits for that worker, then frees the prefetched texts nothing took.
+    void dropPrefetched();
     // Draws `texture` stretched over the quad `corners` (local units, counter-clockwise from the
     // lower left), tinted by `color`.
     void drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color);
