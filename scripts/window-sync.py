@@ -66,7 +66,7 @@ def run_report(cmd, env):
     for line in reversed(done.stdout.splitlines()):
         if line.startswith("{"):
             return json.loads(line), ""
-    return None, f"exit {done.returncode}: {done.stderr.strip().splitlines()[-1:] or ''}"
+    return None, f"exit {done.returncode}: {(done.stderr.strip().splitlines() or [''])[-1]}"
 
 
 def play(build, song, mode, window, frames=None):

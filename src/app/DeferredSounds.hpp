@@ -1,8 +1,8 @@
 #pragma once
-// Sounds whose decoding waits until the first frame is out. Decoding the menu's sounds (its
+// Sounds whose loading waits until the first frame is out. Loading the menu's sounds (its
 // 25-second loop above all) took longer than everything else the first frame needs, and none of
 // them plays before the title card has been up a while. At the start of the second frame, before
-// any component updates in it, the files are decoded (side by side) and each clip goes to its
+// any component updates in it, the files are loaded (side by side) and each clip goes to its
 // audio source: every run, window or headless, gets its clips at the same frame.
 #include <string>
 #include <vector>

@@ -63,10 +63,8 @@ PreferenceSalvage PreferenceSalvage::read(const std::string& file) {
             SqliteStatement down(db, (byKey + " DESC").c_str());
             scan(down, name);
         }
-        std::set<std::int64_t> found;
-        for (const auto& [rowid, row] : byRowid) found.insert(rowid);
         for (const auto& [key, rowid] : named) {
-            if (found.count(rowid)) continue;
+            if (byRowid.count(rowid)) continue;
             SqliteStatement one(db, "SELECT rowid, key, type, value FROM prefs WHERE rowid = ?1");
             one.bindInt(1, rowid);
             const std::size_t before = byRowid.size();

@@ -123,7 +123,6 @@ private:
     void openInMemory();
     // Moves the damaged file and its journals aside; the new name, or empty when it had to go.
     std::string quarantine(const std::string& file);
-    void keepSalvage(const std::string& file, const std::string& aside);
     bool exec(const char* sql);
     bool isEmptyDatabase() const; // no table at all: a file made before its first write
     std::optional<PreferenceValue> storedValue(const std::string& key) const;

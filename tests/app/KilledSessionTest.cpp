@@ -65,8 +65,11 @@ std::vector<Saved> savedLines(const std::string& log) {
             if (std::string(verb).find("saved") != std::string::npos) s.value = rest.substr(space + 1);
             out.push_back(s);
         }
-        const auto every = line.find("preference store: deleted every key (commit ");
-        if (every != std::string::npos) out.push_back({std::stol(line.substr(line.rfind(' ') + 1)), "", std::nullopt});
+        const std::string everyKey = "preference store: deleted every key (commit ";
+        const auto every = line.find(everyKey);
+        // The commit's number follows the words (stol stops at its closing parenthesis).
+        if (every != std::string::npos)
+            out.push_back({std::stol(line.substr(every + everyKey.size())), "", std::nullopt});
     }
     return out;
 }

@@ -88,10 +88,11 @@ void AudioSource::play() {
 void AudioSource::playOnSchedule(double dueTime) {
     if (!device_ || !clip_ || device_->isPlaying(voice_)) return;
     const double late = std::max(0.0, scene().time().unscaledTime - dueTime);
-    const double from = clip_->frequency() > 0 ? device_->position(voice_) / clip_->frequency() : 0.0;
+    const double at = device_->position(voice_); // sample frames; still while it does not play
+    const double from = clip_->frequency() > 0 ? at / clip_->frequency() : 0.0;
     const double skip = (late + device_->startDelay(voice_)) * pitch_ * clip_->frequency(); // sample frames
     // Whole samples, so a call on time (a headless frame sum a hair past its due) moves nothing.
-    if (std::llround(skip) > 0) device_->seek(voice_, std::llround(device_->position(voice_) + skip));
+    if (std::llround(skip) > 0) device_->seek(voice_, std::llround(at + skip));
     device_->play(voice_);
     onSchedule_ = true;
     scheduleDue_ = dueTime;

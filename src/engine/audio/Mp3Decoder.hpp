@@ -1,6 +1,6 @@
 #pragma once
-// Reads MP3 bytes in memory with mpg123: their format, their exact length and their PCM (16-bit
-// interleaved, in the stream's own rate and channel count), piece by piece.
+// Reads an MP3, from bytes in memory or from its file, with mpg123: their format, their exact length and their PCM
+// (16-bit interleaved, in the stream's own rate and channel count), piece by piece.
 //
 // The length comes from walking every frame header without decoding, so it is what a full decode
 // gives whatever the file's header claims (gapless: exact to the sample for files whose LAME info
