@@ -246,6 +246,49 @@ TEST_F(RenderFixture, EveryPixelOfAGlowFollowsItsProfile) {
     }
 }
 
+// A round glow looks the same however it is turned or mirrored, so it is drawn as the upright
+// glow (a spinning star's halo); one that is not round, or is squashed, turns with its object.
+TEST_F(RenderFixture, RoundGlowsDrawTheSameHoweverTurned) {
+    struct Case {
+        const char* name;
+        Vec2 size;      // world units
+        float rotation; // degrees
+        Vec2 scale;
+        bool sameAsUpright;
+    };
+    const Case cases[] = {
+        {"round, a little turned", {2, 2}, 17, {1, 1}, true},
+        {"round, turned and grown", {2, 2}, 123, {1.3f, 1.3f}, true},
+        {"round, mirrored", {2, 2}, 40, {-1.1f, 1.1f}, true},
+        {"an ellipse turned", {2, 1}, 30, {1, 1}, false},
+        {"round, squashed and turned", {2, 2}, 30, {1, 0.5f}, false},
+    };
+    // The frame of one glow, its object turned and scaled about (0.3, -0.4).
+    const auto draw = [&](Vec2 size, float rotation, Vec2 scale) {
+        TearDown();
+        SetUp();
+        camera();
+        Object& holder = scene().createObject("Holder");
+        holder.transform.localPosition = {0.3f, -0.4f, 0};
+        holder.transform.localRotation = rotation;
+        holder.transform.localScale = {scale.x, scale.y, 1};
+        sprite(ShapeKind::Glow, {0, 0}, size, Color::rgb(0x40ff80, 0.8f), &holder);
+        frame();
+        const SDL_Surface* s = backend->lastFrame();
+        return std::vector<Uint32>(static_cast<const Uint32*>(s->pixels),
+                                   static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Uint32> turned = draw(c.size, c.rotation, c.scale);
+        // Upright at the scale the turned glow is drawn at across its width.
+        const float across = std::abs(c.scale.x);
+        const std::vector<Uint32> upright = draw(c.size, 0, {across, across});
+        EXPECT_EQ(turned == upright, c.sameAsUpright);
+        EXPECT_GT(std::count_if(turned.begin(), turned.end(), [](Uint32 p) { return (p & 0xff00) != 0; }), 1000);
+    }
+}
+
 TEST_F(RenderFixture, SortingLayersOrdersAndCulling) {
     Camera& cam = camera();
     Sprite& red = sprite(ShapeKind::Rectangle, {0, 0}, {2, 2}, Color::rgb(0xff0000));
@@ -358,6 +401,78 @@ TEST_F(RenderFixture, UiImageFillAmountCoversItsShare) {
     img.setFillAmount(0);
     frame();
     EXPECT_EQ(count(isRed), 0);
+}
+
+// A text that keeps its colour is copied from a tinted copy of its raster after its first frame
+// in that colour; what shows must be what SDL's tinting drew, whatever colours come and go (and
+// the outline and shadow, drawn from one raster in two colours).
+TEST_F(RenderFixture, TextLooksTheSameWhenItsTintIsCopied) {
+    struct Step {
+        const char* name;
+        Color color;
+    };
+    const Color violet = Color::rgb(0x8c40ff, 0.8f), amber = Color::rgb(0xffb020), dim = Color::rgb(0x8c40ff, 0.3f);
+    const Step steps[] = {{"first frame in violet", violet},
+                          {"violet kept", violet},
+                          {"violet again", violet},
+                          {"to amber", amber},
+                          {"amber kept", amber},
+                          {"back to violet", violet},
+                          {"dimmer violet", dim},
+                          {"dim kept", dim},
+                          {"white", Color::rgb(0xffffff)}};
+    const auto title = [&](Color color) -> Text& {
+        camera(Color::rgb(0x203040));
+        Object& o = canvas().createChild("Title");
+        o.add<RectTransform>(Vec2{1000, 240});
+        Text& text = o.add<Text>("Tamberlit", 150.0f, color);
+        text.outlineWidth = 5.0f;
+        text.outlineColor = Color::rgb(0x6a2fd0);
+        text.shadow = true;
+        text.shadowOffset = {0, -12};
+        text.shadowColor = Color::rgb(0x05040f, 0.6f);
+        return text;
+    };
+    const auto pixels = [&] {
+        const SDL_Surface* s = backend->lastFrame();
+        return std::vector<Uint32>(static_cast<const Uint32*>(s->pixels),
+                                   static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4);
+    };
+    // Each colour as SDL tints it: the first frame of a new window.
+    std::vector<std::vector<Uint32>> expected;
+    for (const Step& step : steps) {
+        TearDown();
+        SetUp();
+        title(step.color);
+        frame();
+        expected.push_back(pixels());
+    }
+    TearDown();
+    SetUp();
+    Text& text = title(steps[0].color);
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        text.color = steps[i].color;
+        frame();
+        const std::vector<Uint32> got = pixels();
+        // SDL blends a copy with its MMX loop, which rounds a little differently from the exact
+        // one it blends tinted draws with: up to a step or so for each of the three layers.
+        int apart = 0, lit = 0;
+        long total = 0;
+        for (std::size_t p = 0; p < got.size(); ++p) {
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>((got[p] >> shift) & 0xff);
+                const int b = static_cast<int>((expected[i][p] >> shift) & 0xff);
+                apart = std::max(apart, std::abs(a - b));
+                total += std::abs(a - b);
+            }
+            if ((got[p] & 0xffffff) != 0x203040) ++lit;
+        }
+        EXPECT_LE(apart, 4);
+        EXPECT_GT(lit, 5000);
+        EXPECT_LT(static_cast<double>(total) / (3.0 * lit), 1.0);
+    }
+    EXPECT_EQ(text.rasterCount(), 1);
 }
 
 TEST_F(RenderFixture, TextRasterisesOnceAndDrawsGlyphs) {

@@ -38,21 +38,41 @@ bool sees(const Camera& cam, const Renderable& r) {
     return ((cam.cullingMask >> layer) & 1u) != 0;
 }
 
-// A texture the renderer made; freed with it when the renderer is gone first.
+// The colour as SDL takes it, one byte a channel: 0xRRGGBBAA.
+Uint32 rgba(Color c) {
+    return (Uint32{channel(c.r)} << 24) | (Uint32{channel(c.g)} << 16) | (Uint32{channel(c.b)} << 8) |
+           Uint32{channel(c.a)};
+}
+
+constexpr Uint32 WHITE = 0xffffffffu;
+
+} // namespace
+
+// A texture the renderer made, with its tinted copies; freed with it when the renderer is gone
+// first.
 class SdlImage : public RenderImage {
 public:
     SdlImage(SDL_Texture* texture, int width, int height, std::weak_ptr<void> renderer)
         : RenderImage(width, height), texture(texture), renderer_(std::move(renderer)) {}
     ~SdlImage() override {
-        if (!renderer_.expired()) SDL_DestroyTexture(texture);
+        if (renderer_.expired()) return;
+        SDL_DestroyTexture(texture);
+        for (const Tint& t : tints)
+            if (t.texture) SDL_DestroyTexture(t.texture);
     }
     SDL_Texture* const texture;
+    // A colour the image was drawn in: its copy with the colour multiplied in, once made.
+    struct Tint {
+        Uint32 rgba;
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastFrame = 0; // the renderer's frame it was last drawn in
+        bool tried = false;          // a copy was made, or could not be
+    };
+    std::vector<Tint> tints; // a few, the least recently drawn make room
 
 private:
     std::weak_ptr<void> renderer_;
 };
-
-} // namespace
 
 struct SdlRenderer::Fonts {
     std::map<std::tuple<int, bool, int>, TTF_Font*> open;
@@ -69,6 +89,14 @@ SdlRenderer::SdlRenderer(SDL_Renderer* sdl)
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (software_) softEdge_ = SoftEdge::Lines;
+    // An opaque backdrop in the window's own format is drawn with the blends the window gets and
+    // copied a row at a time; from ARGB, SDL converts every pixel of every copy.
+    backdropFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_Window* window = software_ ? SDL_RenderGetWindow(sdl_) : nullptr) {
+        const Uint32 format = SDL_GetWindowPixelFormat(window);
+        if (SDL_BYTESPERPIXEL(format) == 4 && !SDL_ISPIXELFORMAT_ALPHA(format) && !SDL_ISPIXELFORMAT_FOURCC(format))
+            backdropFormat_ = format;
+    }
     // The bold face sits next to the regular one in the DejaVu package; without it SDL_ttf emboldens.
     std::string bold = fonts_->regular;
     if (auto dot = bold.rfind(".ttf"); dot != std::string::npos) {
@@ -185,7 +213,17 @@ std::unique_ptr<RenderImage> SdlRenderer::rasterizeText(const TextRaster& t) {
     }
     if (!prefetched) s = textSurface(t);
     if (!s) return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl_, s);
+    // SDL's rasteriser keeps the pixels of a texture it can lock in place, so a tinted copy
+    // reads them from there (tintedTexture).
+    SDL_Texture* texture = nullptr;
+    if (software_ && s->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+        if (texture && SDL_UpdateTexture(texture, nullptr, s->pixels, s->pitch) != 0) {
+            SDL_DestroyTexture(texture);
+            texture = nullptr;
+        }
+    }
+    if (!texture) texture = SDL_CreateTextureFromSurface(sdl_, s);
     const int w = s->w, h = s->h;
     SDL_FreeSurface(s);
     if (!texture) return nullptr;
@@ -194,7 +232,72 @@ std::unique_ptr<RenderImage> SdlRenderer::rasterizeText(const TextRaster& t) {
 }
 
 void SdlRenderer::drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) {
-    drawTexture(static_cast<const SdlImage&>(image).texture, corners, toPixels, color);
+    // const to the caller, who owns it; its tinted copies are the renderer's business.
+    auto& own = const_cast<SdlImage&>(static_cast<const SdlImage&>(image));
+    if (SDL_Texture* tinted = software_ ? tintedTexture(own, color) : nullptr) {
+        drawTexture(tinted, corners, toPixels, Color{1, 1, 1, 1});
+        return;
+    }
+    drawTexture(own.texture, corners, toPixels, color);
+}
+
+SDL_Texture* SdlRenderer::tintedTexture(SdlImage& image, Color color) {
+    const Uint32 key = rgba(color);
+    if (key == WHITE || (key & 0xffu) == 0) return nullptr;
+    auto& tints = image.tints;
+    auto it = std::find_if(tints.begin(), tints.end(), [key](const SdlImage::Tint& t) { return t.rgba == key; });
+    if (it == tints.end()) {
+        // First seen: drawn tinted by SDL this time. The outline of a text with a shadow is drawn
+        // in two colours every frame, and a few more let a button change state back and forth.
+        constexpr std::size_t MAX_TINTS = 4;
+        if (tints.size() >= MAX_TINTS) {
+            auto oldest = std::min_element(tints.begin(), tints.end(),
+                                           [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; });
+            if (oldest->texture) {
+                setTexture(nullptr); // the batch may still refer to it
+                SDL_DestroyTexture(oldest->texture);
+            }
+            tints.erase(oldest);
+        }
+        tints.push_back({key, nullptr, frame_, false});
+        return nullptr;
+    }
+    // Asked for again in a later frame: the colour is kept, so its copy is made.
+    if (!it->tried && it->lastFrame != frame_) {
+        it->tried = true;
+        it->texture = tint(image.texture, image.width(), image.height(), key);
+    }
+    it->lastFrame = frame_;
+    return it->texture;
+}
+
+SDL_Texture* SdlRenderer::tint(SDL_Texture* source, int width, int height, Uint32 key) {
+    void* from = nullptr;
+    int fromPitch = 0;
+    if (SDL_LockTexture(source, nullptr, &from, &fromPitch) != 0) return nullptr;
+    SDL_Texture* copy = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    void* to = nullptr;
+    int toPitch = 0;
+    if (!copy || SDL_LockTexture(copy, nullptr, &to, &toPitch) != 0) {
+        if (copy) SDL_DestroyTexture(copy);
+        SDL_UnlockTexture(source);
+        return nullptr;
+    }
+    // Each channel as SDL's modulation works it out: c * m / 255, rounded down.
+    const Uint32 mr = key >> 24, mg = (key >> 16) & 0xffu, mb = (key >> 8) & 0xffu, ma = key & 0xffu;
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from) + y * fromPitch);
+        auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(to) + y * toPitch);
+        for (int x = 0; x < width; ++x) {
+            const Uint32 p = in[x];
+            out[x] = (((p >> 24) * ma / 255) << 24) | ((((p >> 16) & 0xffu) * mr / 255) << 16) |
+                     ((((p >> 8) & 0xffu) * mg / 255) << 8) | ((p & 0xffu) * mb / 255);
+        }
+    }
+    SDL_UnlockTexture(copy);
+    SDL_UnlockTexture(source);
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    return copy;
 }
 
 void SdlRenderer::collect(Object& object, int& sequence, int backdrop) {
@@ -303,7 +406,7 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
     if (!e.texture || e.width != width_ || e.height != height_) {
         flush(); // the batch never refers to it, but keep the order of SDL calls plain
         if (e.texture) SDL_DestroyTexture(e.texture);
-        e.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
+        e.texture = SDL_CreateTexture(sdl_, backdropFormat_, SDL_TEXTUREACCESS_TARGET, width_, height_);
         e.width = width_;
         e.height = height_;
         e.valid = false;
@@ -346,6 +449,7 @@ std::size_t SdlRenderer::drawBackdrop(const Camera& cam, const SDL_Rect& clip, c
 }
 
 void SdlRenderer::render(Scene& scene, int width, int height) {
+    ++frame_;
     width_ = width;
     height_ = height;
     stats_ = {};
@@ -633,12 +737,32 @@ SDL_Texture* SdlRenderer::glowTexture(Color tint, int width, int height) {
     return slot->texture;
 }
 
-void SdlRenderer::drawGlow(const Rect& box, const Affine2& toPixels, Color color) {
+namespace {
+
+// A round glow looks the same however it is turned or mirrored: under a transform that scales
+// both ways alike, the same glow upright about the same centre. Any other transform is kept.
+Affine2 uprightIfRound(const Rect& box, const Affine2& m) {
+    if (m.b == 0 && m.c == 0) return m;
+    const float across = m.a * m.a + m.b * m.b, up = m.c * m.c + m.d * m.d, skew = m.a * m.c + m.b * m.d;
+    constexpr float TOLERANCE = 1e-4f; // of the scale squared: far below a pixel on any glow drawn
+    if (box.width != box.height || std::abs(across - up) > TOLERANCE * across || std::abs(skew) > TOLERANCE * across)
+        return m;
+    const float scale = std::sqrt(across);
+    const Vec2 centre{box.x + 0.5f * box.width, box.y + 0.5f * box.height};
+    const Vec2 at = m.apply(centre);
+    return Affine2{scale, 0, 0, scale, at.x - scale * centre.x, at.y - scale * centre.y};
+}
+
+} // namespace
+
+void SdlRenderer::drawGlow(const Rect& box, const Affine2& turned, Color color) {
     if (channel(color.a) == 0) return;
     // The size drawn: SDL's rasteriser copies a texture of the size it is drawn at three times
-    // as fast as it scales one. A GPU scales and tints one white disc for nothing, and so does
-    // a glow that is turned or larger than the cache should hold.
+    // as fast as it scales one, and over ten times as fast as it turns one (a spinning star's
+    // halo). A GPU scales and tints one white disc for nothing, and so does a glow that is
+    // turned but not round, or larger than the cache should hold.
     constexpr int STRETCHED = 256, LARGEST = 1024;
+    const Affine2 toPixels = software_ ? uprightIfRound(box, turned) : turned;
     if (software_ && toPixels.b == 0 && toPixels.c == 0) {
         const Rect px = boundsAfter(toPixels, box);
         const float x0 = std::round(px.x), y0 = std::round(px.y);

@@ -30,6 +30,7 @@ class Camera;
 class Canvas;
 class Object;
 class Renderable;
+class SdlImage;
 struct Fingerprint;
 
 class SdlRenderer : public Renderer {
@@ -113,6 +114,13 @@ private:
     // Draws `texture` stretched over the quad `corners` (local units, counter-clockwise from the
     // lower left), tinted by `color`.
     void drawTexture(SDL_Texture* texture, const Vec2 (&corners)[4], const Affine2& toPixels, Color color);
+    // On the software renderer, `image`'s copy in `color` when the colour was kept from an
+    // earlier frame (SDL then copies it instead of tinting every pixel), else nullptr: draw the
+    // image tinted.
+    SDL_Texture* tintedTexture(SdlImage& image, Color color);
+    // A copy of the lockable ARGB texture `source` with the colour `rgba` (0xRRGGBBAA) multiplied
+    // in, or nullptr.
+    SDL_Texture* tint(SDL_Texture* source, int width, int height, std::uint32_t rgba);
     // A soft disc of `tint` (alpha too) filling a texture of `width` x `height` pixels.
     SDL_Texture* glowTexture(Color tint, int width, int height);
     // The UI font (TAMBERLIT_FONT, or its bold face) at `pixelSize`, with an outline of
@@ -136,9 +144,10 @@ private:
     std::vector<CanvasItem> canvases_;
     std::vector<const BackdropCache*> backdrops_;
     std::vector<BackdropEntry> backdropCache_;
-    std::vector<Affine2> places_; // scratch of drawBackdrop
-    Rect clip_;                   // the area being drawn, screen pixels, origin bottom-left
-    std::vector<Rect> clipStack_; // the areas to go back to, one per pushClip
+    std::vector<Affine2> places_;  // scratch of drawBackdrop
+    std::uint32_t backdropFormat_; // an SDL_PixelFormatEnum: of the window, else ARGB8888
+    Rect clip_;                    // the area being drawn, screen pixels, origin bottom-left
+    std::vector<Rect> clipStack_;  // the areas to go back to, one per pushClip
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* texture_ = nullptr;
@@ -167,6 +176,7 @@ private:
     std::vector<Prefetched> prefetched_;
     bool prefetching_ = false; // the prepare pass is on: prefetchText keeps what it is told
     bool firstFrame_ = true;
+    std::uint64_t frame_ = 0; // frames rendered, this one counted
     // The only user of SDL_ttf while it runs; every other use of fonts_ waits for it first.
     std::thread textWorker_;
 };
