@@ -344,6 +344,38 @@ TEST_F(RenderFixture, CamerasDrawIntoTheirViewportsInDepthOrder) {
     EXPECT_TRUE(isRed(pixel(100, 900)));
 }
 
+// The screen is not cleared under a first camera that clears all of it; wherever no camera
+// clears, the frame is black, not what an earlier frame left there.
+TEST_F(RenderFixture, WhatNoCameraClearsIsBlackEveryFrame) {
+    struct Case {
+        const char* name;
+        Rect rect;              // of the camera, normalised
+        CameraClear clear;      // its clear flags
+        int blackX, blackY;     // a pixel it no longer covers or clears
+        int coveredX, coveredY; // a pixel it clears
+    };
+    const Case cases[] = {
+        {"shrunk to the left half", {0, 0, 0.5f, 1}, CameraClear::SolidColor, 400, 480, 100, 480},
+        {"shrunk to the bottom", {0, 0, 1, 0.5f}, CameraClear::SolidColor, 270, 900, 270, 100},
+        {"clearing nothing", {0, 0, 1, 1}, CameraClear::Nothing, 270, 480, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Camera& cam = camera(Color::rgb(0xff0000));
+        frame();
+        ASSERT_TRUE(isRed(pixel(c.blackX, c.blackY)));
+        cam.rect = c.rect;
+        cam.clearFlags = c.clear;
+        frame();
+        EXPECT_TRUE(isDark(pixel(c.blackX, c.blackY)));
+        if (c.coveredX >= 0) {
+            EXPECT_TRUE(isRed(pixel(c.coveredX, c.coveredY)));
+        }
+    }
+}
+
 TEST_F(RenderFixture, ArrowPointsUpAndGradientRunsBottomToTop) {
     camera();
     Sprite& arrow = sprite(ShapeKind::Arrow, {0, 0}, {2, 2}, Color::rgb(0xff0000)); // 160 px box at centre

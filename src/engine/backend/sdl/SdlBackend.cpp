@@ -182,6 +182,7 @@ void SdlBackend::updateLayout() {
         w = static_cast<int>(std::lround(static_cast<float>(dh) * aspect_));
     }
     area_ = {(dw - w) / 2, (dh - h) / 2, std::max(1, w), std::max(1, h)};
+    barred_ = area_.w < dw || area_.h < dh;
     float ddpi = 0;
     int display = SDL_GetWindowDisplayIndex(window_);
     if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || !(ddpi > 0)) ddpi = FALLBACK_DPI;
@@ -309,10 +310,13 @@ void SdlBackend::pollInput(Input& input) {
 }
 
 void SdlBackend::render(Scene& scene) {
-    // Bars outside the game's screen are black; the screen area is a viewport of its own.
-    SDL_RenderSetViewport(sdlRenderer_, nullptr);
-    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
-    SDL_RenderClear(sdlRenderer_);
+    // Bars outside the game's screen are black; the screen area is a viewport of its own, whose
+    // pixels the renderer sees to.
+    if (barred_) {
+        SDL_RenderSetViewport(sdlRenderer_, nullptr);
+        SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+        SDL_RenderClear(sdlRenderer_);
+    }
     SDL_RenderSetViewport(sdlRenderer_, &area_);
     renderer_->render(scene, area_.w, area_.h);
     if (capture_) {

@@ -84,6 +84,7 @@ private:
     int fps_ = 60;
     float aspect_ = 9.0f / 16.0f; // width / height of the game's screen
     SDL_Rect area_{0, 0, 0, 0};
+    bool barred_ = false;                     // the window shows more than area_: black bars beside or above it
     float pointScaleX_ = 1, pointScaleY_ = 1; // drawable pixels per window point
     std::map<SDL_FingerID, int> fingers_;     // SDL finger -> engine finger id (1, 2, ...)
 };

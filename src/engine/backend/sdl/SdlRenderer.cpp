@@ -487,13 +487,27 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
             });
     }
 
+    // What no camera clears is black. A game's first camera clears the whole screen, which the
+    // software renderer would otherwise fill twice a frame.
+    const auto clipOf = [height](const Camera& cam) {
+        const Rect pr = cam.pixelRect();
+        return SDL_Rect{static_cast<int>(std::lround(pr.x)),
+                        static_cast<int>(std::lround(static_cast<float>(height) - pr.y - pr.height)),
+                        static_cast<int>(std::lround(pr.width)), static_cast<int>(std::lround(pr.height))};
+    };
+    const bool cleared = !cameras_.empty() && cameras_.front().camera->clearFlags == CameraClear::SolidColor && [&] {
+        const SDL_Rect c = clipOf(*cameras_.front().camera);
+        return c.x <= 0 && c.y <= 0 && c.x + c.w >= width && c.y + c.h >= height;
+    }();
+    if (!cleared) {
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+        SDL_RenderFillRect(sdl_, nullptr);
+    }
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
     for (const CameraItem& ci : cameras_) {
         Camera& cam = *ci.camera;
-        const Rect pr = cam.pixelRect();
-        SDL_Rect clip{static_cast<int>(std::lround(pr.x)),
-                      static_cast<int>(std::lround(static_cast<float>(height) - pr.y - pr.height)),
-                      static_cast<int>(std::lround(pr.width)), static_cast<int>(std::lround(pr.height))};
+        SDL_Rect clip = clipOf(cam);
         if (clip.w <= 0 || clip.h <= 0) continue;
         SDL_RenderSetClipRect(sdl_, &clip);
         clip_ = {static_cast<float>(clip.x), static_cast<float>(height - clip.y - clip.h), static_cast<float>(clip.w),
