@@ -72,6 +72,11 @@ protected:
                 if (test(pixel(x, y))) ++n;
         return n;
     }
+    // Every pixel of the last frame, row by row.
+    std::vector<Uint32> framePixels() const {
+        const SDL_Surface* s = backend->lastFrame();
+        return {static_cast<const Uint32*>(s->pixels), static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4};
+    }
     static bool isRed(Rgb c) { return c.r > 200 && c.g < 40 && c.b < 40; }
     static bool isBlue(Rgb c) { return c.b > 200 && c.r < 40 && c.g < 40; }
     static bool isDark(Rgb c) { return c.r < 20 && c.g < 20 && c.b < 20; }
@@ -274,9 +279,7 @@ TEST_F(RenderFixture, RoundGlowsDrawTheSameHoweverTurned) {
         holder.transform.localScale = {scale.x, scale.y, 1};
         sprite(ShapeKind::Glow, {0, 0}, size, Color::rgb(0x40ff80, 0.8f), &holder);
         frame();
-        const SDL_Surface* s = backend->lastFrame();
-        return std::vector<Uint32>(static_cast<const Uint32*>(s->pixels),
-                                   static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4);
+        return framePixels();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,6 +290,26 @@ TEST_F(RenderFixture, RoundGlowsDrawTheSameHoweverTurned) {
         EXPECT_EQ(turned == upright, c.sameAsUpright);
         EXPECT_GT(std::count_if(turned.begin(), turned.end(), [](Uint32 p) { return (p & 0xff00) != 0; }), 1000);
     }
+    // Turned inside a parent that is squashed, a round glow is skewed: its axes come out the same
+    // length but not square to each other, and it shows as an ellipse twice as wide as high.
+    TearDown();
+    SetUp();
+    camera();
+    Object& squashed = scene().createObject("Squashed");
+    squashed.transform.localScale = {2, 1, 1};
+    Object& turned = scene().createObject("Turned", &squashed);
+    turned.transform.localRotation = 45;
+    sprite(ShapeKind::Glow, {0, 0}, {2, 2}, Color::rgb(0x40ff80, 0.8f), &turned);
+    frame();
+    int left = 540, right = -1, bottom = 960, top = -1;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x)
+            if (pixel(x, y).g > 8) {
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+    ASSERT_GT(top, bottom);
+    EXPECT_NEAR(static_cast<float>(right - left + 1) / static_cast<float>(top - bottom + 1), 2.0f, 0.1f);
 }
 
 TEST_F(RenderFixture, SortingLayersOrdersAndCulling) {
@@ -374,6 +397,25 @@ TEST_F(RenderFixture, WhatNoCameraClearsIsBlackEveryFrame) {
             EXPECT_TRUE(isRed(pixel(c.coveredX, c.coveredY)));
         }
     }
+}
+
+// A screen with no camera, whose mask left SDL's clip at the old screen, in a window that grows
+// at the game's proportions: the whole new screen is black, not only the old screen's corner.
+// Whatever the new window surface held stands in for pixels nobody drew (red).
+TEST_F(RenderFixture, AGrownWindowIsBlackWhereNoCameraClears) {
+    Object& mask = canvas().createChild("Mask");
+    mask.add<RectTransform>(Vec2{100, 100});
+    mask.add<RectMask>();
+    mask.createChild("Child").add<RectTransform>(Vec2{50, 50});
+    frame();
+    SDL_SetWindowSize(backend->window(), 1080, 1920);
+    SDL_Surface* surface = SDL_GetWindowSurface(backend->window());
+    ASSERT_NE(surface, nullptr);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 0, 0));
+    frame(); // the resize arrives as a window event
+    ASSERT_EQ(backend->lastFrame()->w, 1080);
+    EXPECT_TRUE(isDark(pixel(100, 100)));
+    EXPECT_TRUE(isDark(pixel(900, 1800)));
 }
 
 TEST_F(RenderFixture, ArrowPointsUpAndGradientRunsBottomToTop) {
@@ -465,11 +507,6 @@ TEST_F(RenderFixture, TextLooksTheSameWhenItsTintIsCopied) {
         text.shadowColor = Color::rgb(0x05040f, 0.6f);
         return text;
     };
-    const auto pixels = [&] {
-        const SDL_Surface* s = backend->lastFrame();
-        return std::vector<Uint32>(static_cast<const Uint32*>(s->pixels),
-                                   static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4);
-    };
     // Each colour as SDL tints it: the first frame of a new window.
     std::vector<std::vector<Uint32>> expected;
     for (const Step& step : steps) {
@@ -477,7 +514,7 @@ TEST_F(RenderFixture, TextLooksTheSameWhenItsTintIsCopied) {
         SetUp();
         title(step.color);
         frame();
-        expected.push_back(pixels());
+        expected.push_back(framePixels());
     }
     TearDown();
     SetUp();
@@ -486,7 +523,7 @@ TEST_F(RenderFixture, TextLooksTheSameWhenItsTintIsCopied) {
         SCOPED_TRACE(steps[i].name);
         text.color = steps[i].color;
         frame();
-        const std::vector<Uint32> got = pixels();
+        const std::vector<Uint32> got = framePixels();
         // SDL blends a copy with its MMX loop, which rounds a little differently from the exact
         // one it blends tinted draws with: up to a step or so for each of the three layers.
         int apart = 0, lit = 0;
@@ -629,9 +666,7 @@ TEST_F(RenderFixture, TextsOfTheFirstFrameLookAsTextsAddedLater) {
     };
     build();
     frame(); // the renderer's first frame
-    const SDL_Surface* s = backend->lastFrame();
-    const std::vector<Uint32> ahead(static_cast<const Uint32*>(s->pixels),
-                                    static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4);
+    const std::vector<Uint32> ahead = framePixels();
 
     TearDown();
     SetUp();
@@ -653,9 +688,7 @@ TEST_F(RenderFixture, SteadyFramesRepeatExactly) {
     t.add<RectTransform>(Vec2{800, 100});
     t.add<Text>("same every time", 60.0f);
     frame();
-    const SDL_Surface* s = backend->lastFrame();
-    std::vector<Uint32> first(static_cast<const Uint32*>(s->pixels),
-                              static_cast<const Uint32*>(s->pixels) + s->h * s->pitch / 4);
+    const std::vector<Uint32> first = framePixels();
     frame();
     EXPECT_EQ(0, std::memcmp(first.data(), backend->lastFrame()->pixels, first.size() * 4));
 }

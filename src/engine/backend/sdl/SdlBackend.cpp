@@ -152,7 +152,9 @@ bool SdlBackend::createRenderer() {
         return false;
     }
     SDL_RendererInfo info;
-    rendererName_ = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 ? info.name : "unknown";
+    const bool known = SDL_GetRendererInfo(sdlRenderer_, &info) == 0;
+    rendererName_ = known ? info.name : "unknown";
+    software_ = known && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     return true;
 }
 
@@ -311,8 +313,9 @@ void SdlBackend::pollInput(Input& input) {
 
 void SdlBackend::render(Scene& scene) {
     // Bars outside the game's screen are black; the screen area is a viewport of its own, whose
-    // pixels the renderer sees to.
-    if (barred_) {
+    // pixels the software renderer sees to. A GPU is told at the start of each frame that the
+    // last one's pixels are not needed: a tiled one would otherwise read them back in.
+    if (barred_ || !software_) {
         SDL_RenderSetViewport(sdlRenderer_, nullptr);
         SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
         SDL_RenderClear(sdlRenderer_);

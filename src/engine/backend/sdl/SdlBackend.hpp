@@ -76,6 +76,7 @@ private:
     bool virtualAudio_ = false;
     std::optional<RendererChoice> rendererChoice_; // unset: the setting decides
     std::string rendererName_, glRenderer_;
+    bool software_ = false; // SDL's own rasteriser draws
     bool sdlStarted_ = false;
     bool mouseDown_ = false;
     bool urlHandlerInstalled_ = false;

@@ -68,7 +68,7 @@ public:
         std::uint64_t lastFrame = 0; // the renderer's frame it was last drawn in
         bool tried = false;          // a copy was made, or could not be
     };
-    std::vector<Tint> tints; // a few, the least recently drawn make room
+    mutable std::vector<Tint> tints; // a cache of the renderer's: a few, the least recently drawn make room
 
 private:
     std::weak_ptr<void> renderer_;
@@ -232,8 +232,7 @@ std::unique_ptr<RenderImage> SdlRenderer::rasterizeText(const TextRaster& t) {
 }
 
 void SdlRenderer::drawImage(const RenderImage& image, const Vec2 (&corners)[4], const Affine2& toPixels, Color color) {
-    // const to the caller, who owns it; its tinted copies are the renderer's business.
-    auto& own = const_cast<SdlImage&>(static_cast<const SdlImage&>(image));
+    const auto& own = static_cast<const SdlImage&>(image);
     if (SDL_Texture* tinted = software_ ? tintedTexture(own, color) : nullptr) {
         drawTexture(tinted, corners, toPixels, Color{1, 1, 1, 1});
         return;
@@ -241,7 +240,7 @@ void SdlRenderer::drawImage(const RenderImage& image, const Vec2 (&corners)[4], 
     drawTexture(own.texture, corners, toPixels, color);
 }
 
-SDL_Texture* SdlRenderer::tintedTexture(SdlImage& image, Color color) {
+SDL_Texture* SdlRenderer::tintedTexture(const SdlImage& image, Color color) {
     const Uint32 key = rgba(color);
     if (key == WHITE || (key & 0xffu) == 0) return nullptr;
     auto& tints = image.tints;
@@ -500,6 +499,7 @@ void SdlRenderer::render(Scene& scene, int width, int height) {
         return c.x <= 0 && c.y <= 0 && c.x + c.w >= width && c.y + c.h >= height;
     }();
     if (!cleared) {
+        SDL_RenderSetClipRect(sdl_, nullptr); // a RectMask's pop leaves the last frame's screen as the clip
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
         SDL_RenderFillRect(sdl_, nullptr);

@@ -117,7 +117,7 @@ private:
     // On the software renderer, `image`'s copy in `color` when the colour was kept from an
     // earlier frame (SDL then copies it instead of tinting every pixel), else nullptr: draw the
     // image tinted.
-    SDL_Texture* tintedTexture(SdlImage& image, Color color);
+    SDL_Texture* tintedTexture(const SdlImage& image, Color color);
     // A copy of the lockable ARGB texture `source` with the colour `rgba` (0xRRGGBBAA) multiplied
     // in, or nullptr.
     SDL_Texture* tint(SDL_Texture* source, int width, int height, std::uint32_t rgba);
