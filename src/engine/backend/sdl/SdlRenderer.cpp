@@ -38,10 +38,10 @@ bool sees(const Camera& cam, const Renderable& r) {
     return ((cam.cullingMask >> layer) & 1u) != 0;
 }
 
-// The colour as SDL takes it, one byte a channel: 0xRRGGBBAA.
-Uint32 rgba(Color c) {
-    return (Uint32{channel(c.r)} << 24) | (Uint32{channel(c.g)} << 16) | (Uint32{channel(c.b)} << 8) |
-           Uint32{channel(c.a)};
+// The colour one byte a channel, laid out as an ARGB8888 pixel: 0xAARRGGBB.
+Uint32 argb(Color c) {
+    return (Uint32{channel(c.a)} << 24) | (Uint32{channel(c.r)} << 16) | (Uint32{channel(c.g)} << 8) |
+           Uint32{channel(c.b)};
 }
 
 constexpr Uint32 WHITE = 0xffffffffu;
@@ -63,7 +63,7 @@ public:
     SDL_Texture* const texture;
     // A colour the image was drawn in: its copy with the colour multiplied in, once made.
     struct Tint {
-        Uint32 rgba;
+        Uint32 argb;
         SDL_Texture* texture = nullptr;
         std::uint64_t lastFrame = 0; // the renderer's frame it was last drawn in
         bool tried = false;          // a copy was made, or could not be
@@ -241,10 +241,10 @@ void SdlRenderer::drawImage(const RenderImage& image, const Vec2 (&corners)[4], 
 }
 
 SDL_Texture* SdlRenderer::tintedTexture(const SdlImage& image, Color color) {
-    const Uint32 key = rgba(color);
-    if (key == WHITE || (key & 0xffu) == 0) return nullptr;
+    const Uint32 key = argb(color);
+    if (key == WHITE || (key >> 24) == 0) return nullptr;
     auto& tints = image.tints;
-    auto it = std::find_if(tints.begin(), tints.end(), [key](const SdlImage::Tint& t) { return t.rgba == key; });
+    auto it = std::find_if(tints.begin(), tints.end(), [key](const SdlImage::Tint& t) { return t.argb == key; });
     if (it == tints.end()) {
         // First seen: drawn tinted by SDL this time. The outline of a text with a shadow is drawn
         // in two colours every frame, and a few more let a button change state back and forth.
@@ -283,7 +283,7 @@ SDL_Texture* SdlRenderer::tint(SDL_Texture* source, int width, int height, Uint3
         return nullptr;
     }
     // Each channel as SDL's modulation works it out: c * m / 255, rounded down.
-    const Uint32 mr = key >> 24, mg = (key >> 16) & 0xffu, mb = (key >> 8) & 0xffu, ma = key & 0xffu;
+    const Uint32 ma = key >> 24, mr = (key >> 16) & 0xffu, mg = (key >> 8) & 0xffu, mb = key & 0xffu;
     for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from) + y * fromPitch);
         auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(to) + y * toPitch);
@@ -674,8 +674,7 @@ void SdlRenderer::drawLines(const std::vector<MeshVertex>& ends, const Affine2& 
 }
 
 SDL_Texture* SdlRenderer::glowTexture(Color tint, int width, int height) {
-    const Uint32 key = (Uint32{channel(tint.a)} << 24) | (Uint32{channel(tint.r)} << 16) |
-                       (Uint32{channel(tint.g)} << 8) | Uint32{channel(tint.b)};
+    const Uint32 key = argb(tint);
     ++glowClock_;
     for (GlowEntry& g : glows_)
         if (g.key == key && g.width == width && g.height == height) {

@@ -118,9 +118,9 @@ private:
     // earlier frame (SDL then copies it instead of tinting every pixel), else nullptr: draw the
     // image tinted.
     SDL_Texture* tintedTexture(const SdlImage& image, Color color);
-    // A copy of the lockable ARGB texture `source` with the colour `rgba` (0xRRGGBBAA) multiplied
+    // A copy of the lockable ARGB texture `source` with the colour `argb` (0xAARRGGBB) multiplied
     // in, or nullptr.
-    SDL_Texture* tint(SDL_Texture* source, int width, int height, std::uint32_t rgba);
+    SDL_Texture* tint(SDL_Texture* source, int width, int height, std::uint32_t argb);
     // A soft disc of `tint` (alpha too) filling a texture of `width` x `height` pixels.
     SDL_Texture* glowTexture(Color tint, int width, int height);
     // The UI font (TAMBERLIT_FONT, or its bold face) at `pixelSize`, with an outline of
@@ -155,7 +155,7 @@ private:
     std::vector<int> remap_;             // mesh vertex -> batch vertex, for the mesh being added
     std::vector<SDL_FPoint> linePoints_; // pixels, SDL orientation
     struct GlowEntry {
-        std::uint32_t key; // RGBA8 of the baked colour
+        std::uint32_t key; // the baked colour, 0xAARRGGBB
         SDL_Texture* texture;
         std::uint64_t lastUse;
         int width, height; // pixels
