@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -242,20 +243,28 @@ void dragAndMeasure(benchmark::State& state, engine::Engine& eng, const engine::
     state.counters["cells_shown"] = list.lastVisibleIndex() - list.firstVisibleIndex() + 1;
 }
 
-void BM_ScrollListWindowFrame(benchmark::State& state) {
+// A window engine on SDL's offscreen driver, its sounds on the virtual device; null, with the
+// benchmark skipped, when the driver cannot start.
+std::unique_ptr<engine::Engine> offscreenEngine(benchmark::State& state, const engine::EngineConfig& config,
+                                                engine::SdlBackend*& sdl) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    engine::EngineConfig config;
     auto backend = std::make_unique<engine::SdlBackend>();
     backend->setVirtualAudio(true);
-    engine::SdlBackend* sdl = backend.get();
     if (!backend->init(config)) {
         state.SkipWithError("no offscreen video driver");
-        return;
+        return nullptr;
     }
-    engine::Engine eng(config, std::move(backend));
-    engine::ScrollList& list = makeList(eng.scene(), static_cast<int>(state.range(0)));
-    eng.frame(DT);
-    dragAndMeasure(state, eng, list, *sdl);
+    sdl = backend.get();
+    return std::make_unique<engine::Engine>(config, std::move(backend));
+}
+
+void BM_ScrollListWindowFrame(benchmark::State& state) {
+    engine::SdlBackend* sdl = nullptr;
+    const auto eng = offscreenEngine(state, engine::EngineConfig{}, sdl);
+    if (!eng) return;
+    engine::ScrollList& list = makeList(eng->scene(), static_cast<int>(state.range(0)));
+    eng->frame(DT);
+    dragAndMeasure(state, *eng, list, *sdl);
 }
 BENCHMARK(BM_ScrollListWindowFrame)
     ->ArgName("rows")
@@ -271,7 +280,6 @@ void BM_SongListWindowFrame(benchmark::State& state) {
         state.SkipWithError("build the tamberlit_resources target first");
         return;
     }
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const fs::path data = fs::temp_directory_path() / ("tamberlit-bench-list-" + std::to_string(::getpid()));
     fs::remove_all(data);
     fs::create_directories(data);
@@ -282,22 +290,15 @@ void BM_SongListWindowFrame(benchmark::State& state) {
     engine::EngineConfig config;
     config.dataDir = data.string();
     config.resourcesDir = resources.string();
-    auto backend = std::make_unique<engine::SdlBackend>();
-    backend->setVirtualAudio(true);
-    engine::SdlBackend* sdl = backend.get();
-    if (!backend->init(config)) {
-        state.SkipWithError("no offscreen video driver");
-        return;
-    }
     engine::Files::setPersistentDataPath(config.dataDir);
     engine::Resources::setRoot(config.resourcesDir);
     engine::PreferenceStore::reopen(config.dataDir);
-    {
-        engine::Engine eng(config, std::move(backend));
-        const app::MenuScene menu = app::buildMenuScene(eng.scene());
+    engine::SdlBackend* sdl = nullptr;
+    if (auto eng = offscreenEngine(state, config, sdl)) {
+        const app::MenuScene menu = app::buildMenuScene(eng->scene());
         engine::ScrollList& list = *menu.controller->loopScrollRect;
-        for (int i = 0; i < 30; ++i) eng.frame(DT);
-        dragAndMeasure(state, eng, list, *sdl);
+        for (int i = 0; i < 30; ++i) eng->frame(DT);
+        dragAndMeasure(state, *eng, list, *sdl);
     }
     engine::PreferenceStore::instance().close();
     engine::Settings::instance().clearOverrides();
