@@ -376,20 +376,30 @@ TEST_F(WebRequestToFile, AFileThatCannotBeWrittenEndsTheRequest) {
 class WebRequestOnLibrary : public WebRequestToFile {
 protected:
     void TearDown() override {
+        if (held_) { // a test that stopped early: its loader must be done with the gate first
+            loading_.open();
+            held_->waitForLoad(20s);
+        }
         WebRequest::useLibrary(nullptr);
         WebRequestToFile::TearDown();
     }
+    // The requests run on the process's libcurl, loaded by a library of the test's own whose load
+    // waits until loading_ opens.
+    void holdTheLoad() {
+        held_ = std::make_unique<CurlLibrary>(CurlLibrary::DEFAULT_FILE, [this](const std::string& file) {
+            loading_.wait();
+            return CurlLibrary::open(file);
+        });
+        WebRequest::useLibrary(held_.get());
+    }
+    Gate loading_;
+    std::unique_ptr<CurlLibrary> held_;
 };
 
 // libcurl still loading: a request is held, every poll returns at once, and the first poll after
 // the load starts it.
 TEST_F(WebRequestOnLibrary, ARequestMadeWhileTheLibraryLoadsIsHeldThenRuns) {
-    Gate loaded;
-    CurlLibrary library(CurlLibrary::DEFAULT_FILE, [&loaded](const std::string& file) {
-        loaded.wait();
-        return CurlLibrary::open(file);
-    });
-    WebRequest::useLibrary(&library);
+    holdTheLoad();
     gate_.open(); // the server sends the whole file
     auto request = WebRequest::get(url("/file"));
     auto dropped = WebRequest::getToFile(url("/file"), file("dropped"));
@@ -404,7 +414,7 @@ TEST_F(WebRequestOnLibrary, ARequestMadeWhileTheLibraryLoadsIsHeldThenRuns) {
     dropped.reset();
     EXPECT_EQ(WebRequest::runningCount(), 1);
 
-    loaded.open();
+    loading_.open();
     ASSERT_TRUE(pollUntil([&] { return request->isDone(); }, 20s));
     EXPECT_EQ(request->error(), "");
     const std::string expected = body(FILE_SIZE);
@@ -416,12 +426,7 @@ TEST_F(WebRequestOnLibrary, ARequestMadeWhileTheLibraryLoadsIsHeldThenRuns) {
 // An address no request may fetch needs no libcurl to say so: it ends at once, while the library
 // is still loading, and leaves the requests that wait for it waiting.
 TEST_F(WebRequestOnLibrary, AMalformedAddressEndsAtOnceWhileTheLibraryLoads) {
-    Gate loaded;
-    CurlLibrary library(CurlLibrary::DEFAULT_FILE, [&loaded](const std::string& file) {
-        loaded.wait();
-        return CurlLibrary::open(file);
-    });
-    WebRequest::useLibrary(&library);
+    holdTheLoad();
     auto waiting = WebRequest::get(url("/missing"));
     const struct {
         std::string url;
@@ -444,7 +449,7 @@ TEST_F(WebRequestOnLibrary, AMalformedAddressEndsAtOnceWhileTheLibraryLoads) {
     }
     EXPECT_FALSE(waiting->isDone());
     EXPECT_EQ(WebRequest::runningCount(), 1);
-    loaded.open();
+    loading_.open();
     ASSERT_TRUE(pollUntil([&] { return waiting->isDone(); }, 20s));
     EXPECT_EQ(waiting->error(), "HTTP 404");
     // Upper-case schemes are schemes too.
