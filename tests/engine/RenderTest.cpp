@@ -486,6 +486,9 @@ TEST_F(RenderFixture, TextLooksTheSameWhenItsTintIsCopied) {
         Color color;
     };
     const Color violet = Color::rgb(0x8c40ff, 0.8f), amber = Color::rgb(0xffb020), dim = Color::rgb(0x8c40ff, 0.3f);
+    const Color rose = Color::rgb(0xff4f9a), teal = Color::rgb(0x35d0ff, 0.9f);
+    // Five colours of the fill: the fifth takes the place of the one drawn longest ago (amber),
+    // whose copy is made again when it comes back.
     const Step steps[] = {{"first frame in violet", violet},
                           {"violet kept", violet},
                           {"violet again", violet},
@@ -494,6 +497,12 @@ TEST_F(RenderFixture, TextLooksTheSameWhenItsTintIsCopied) {
                           {"back to violet", violet},
                           {"dimmer violet", dim},
                           {"dim kept", dim},
+                          {"to rose", rose},
+                          {"rose kept", rose},
+                          {"to teal, a fifth colour", teal},
+                          {"teal kept", teal},
+                          {"amber again", amber},
+                          {"amber kept again", amber},
                           {"white", Color::rgb(0xffffff)}};
     const auto title = [&](Color color) -> Text& {
         camera(Color::rgb(0x203040));

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -63,12 +64,14 @@ public:
     SDL_Texture* const texture;
     // A colour the image was drawn in: its copy with the colour multiplied in, once made.
     struct Tint {
-        Uint32 argb;
+        Uint32 argb = 0; // 0 for a free slot: no colour without alpha is kept
         SDL_Texture* texture = nullptr;
-        std::uint64_t lastFrame = 0; // the renderer's frame it was last drawn in
+        std::uint64_t lastFrame = 0; // the renderer's frame it was last drawn in (frames count from 1)
         bool tried = false;          // a copy was made, or could not be
     };
-    mutable std::vector<Tint> tints; // a cache of the renderer's: a few, the least recently drawn make room
+    // A cache of the renderer's. The outline of a text with a shadow is drawn in two colours every
+    // frame, and a few more let a button change state back and forth.
+    mutable std::array<Tint, 4> tints;
 
 private:
     std::weak_ptr<void> renderer_;
@@ -246,19 +249,15 @@ SDL_Texture* SdlRenderer::tintedTexture(const SdlImage& image, Color color) {
     auto& tints = image.tints;
     auto it = std::find_if(tints.begin(), tints.end(), [key](const SdlImage::Tint& t) { return t.argb == key; });
     if (it == tints.end()) {
-        // First seen: drawn tinted by SDL this time. The outline of a text with a shadow is drawn
-        // in two colours every frame, and a few more let a button change state back and forth.
-        constexpr std::size_t MAX_TINTS = 4;
-        if (tints.size() >= MAX_TINTS) {
-            auto oldest = std::min_element(tints.begin(), tints.end(),
-                                           [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; });
-            if (oldest->texture) {
-                setTexture(nullptr); // the batch may still refer to it
-                SDL_DestroyTexture(oldest->texture);
-            }
-            tints.erase(oldest);
+        // First seen: drawn tinted by SDL this time, in a free slot (never drawn) or the least
+        // recently drawn one's.
+        auto slot = std::min_element(tints.begin(), tints.end(),
+                                     [](const auto& a, const auto& b) { return a.lastFrame < b.lastFrame; });
+        if (slot->texture) {
+            setTexture(nullptr); // the batch may still refer to it
+            SDL_DestroyTexture(slot->texture);
         }
-        tints.push_back({key, nullptr, frame_, false});
+        *slot = {key, nullptr, frame_, false};
         return nullptr;
     }
     // Asked for again in a later frame: the colour is kept, so its copy is made.
