@@ -2,9 +2,11 @@
 # Cold start to the first frame: the game's figure next to the least an SDL program does to show
 # one frame (build/bench/sdl-first-frame), run in turn in the same session, headless
 # (--headless --frames 1 against SDL's dummy video driver) and in a window (--frames 1 under Xvfb
-# with SDL's x11 driver). Each figure is the median wall time of a process from start to exit.
-# With BASE_BUILD (another build folder, say one of main), its game runs in the same turns, so a
-# change is measured against what it changes under the same load.
+# with SDL's x11 driver). Two figures each, medians of the runs: the wall time from the process's
+# start to the line both write once their first frame is out ("first frame done", presented in a
+# window), and to the process's exit after that one frame. With BASE_BUILD (another build folder,
+# say one of main), its game runs in the same turns, so a change is measured against what it
+# changes under the same load (a build without the line shows only the time to exit).
 # Usage: scripts/cold-start.sh [BUILD_DIR] [RUNS] [BASE_BUILD]   (build and 21 runs by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,15 +21,29 @@ for exe in "$measure" "$reference" "$game" ${base:+"$base/tamberlit"}; do
 done
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 
-# The median of the first fields of standard input, in milliseconds.
-median_ms() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] * 1000 }'; }
+# The median of field $1 of standard input, in milliseconds ("-" when any run lacks it).
+median_ms() {
+  awk -v f="$1" '{ print $f }' | sort -g |
+    awk '{ v[NR] = $1; if ($1 < 0) missing = 1 } END {
+      if (missing || NR == 0) printf "-"; else printf "%.1f", v[int((NR + 1) / 2)] * 1000 }'
+}
 
-# One mode: "headless" or "window" (the latter needs a display). Prints one line (two with a base).
+# One line of figures: NAME, then the runs ("SECONDS PEAK STATUS FIRST_FRAME_SECONDS" each).
+figures() { # MODE NAME RUNS REFERENCE_RUNS
+  local first exit ref_first ref_exit
+  first="$(median_ms 4 <<<"$3")" exit="$(median_ms 1 <<<"$3")"
+  ref_first="$(median_ms 4 <<<"$4")" ref_exit="$(median_ms 1 <<<"$4")"
+  awk -v m="$1" -v n="$2" -v f="$first" -v e="$exit" -v rf="$ref_first" -v re="$ref_exit" '
+    function ratio(a, b) { return (a == "-" || b == "-") ? "   -" : sprintf("%.2f", a / b) }
+    BEGIN { printf "%-8s %-9s first frame %7s ms (ratio %s)   exit %7s ms (ratio %s)\n", m, n, f, ratio(f, rf), e, ratio(e, re) }'
+}
+
+# One mode: "headless" or "window" (the latter needs a display). Prints two lines (three with a base).
 run_mode() {
   local mode="$1" data base_data game_times ref_times base_times i
   data="$(mktemp -d -t tamberlit-cold-start.XXXXXX)"
   base_data="$(mktemp -d -t tamberlit-cold-start-base.XXXXXX)"
-  local game_args=(--frames 1) driver=x11
+  local game_args=(--frames 1) driver=x11 until=(--until "first frame done")
   if [[ "$mode" == headless ]]; then
     game_args=(--headless "${game_args[@]}")
     driver=dummy
@@ -38,26 +54,22 @@ run_mode() {
   SDL_VIDEODRIVER="$driver" "$measure" "$reference" >/dev/null
   game_times="" ref_times="" base_times=""
   for ((i = 0; i < runs; i++)); do
-    game_times+="$(SDL_VIDEODRIVER="$driver" "$measure" "$game" "${game_args[@]}" --data-dir "$data")"$'\n'
-    ref_times+="$(SDL_VIDEODRIVER="$driver" "$measure" "$reference")"$'\n'
+    game_times+="$(SDL_VIDEODRIVER="$driver" "$measure" "${until[@]}" "$game" "${game_args[@]}" --data-dir "$data")"$'\n'
+    ref_times+="$(SDL_VIDEODRIVER="$driver" "$measure" "${until[@]}" "$reference")"$'\n'
     [[ -z "$base" ]] ||
-      base_times+="$(SDL_VIDEODRIVER="$driver" "$measure" "$base/tamberlit" "${game_args[@]}" --data-dir "$base_data")"$'\n'
+      base_times+="$(SDL_VIDEODRIVER="$driver" "$measure" "${until[@]}" "$base/tamberlit" "${game_args[@]}" --data-dir "$base_data")"$'\n'
   done
   rm -rf "$data" "$base_data"
-  if grep -qv ' 0$' <<<"${game_times}${base_times}${ref_times%$'\n'}"; then
-    echo "$mode: a run failed (last field is the exit status):" >&2
-    printf '%s' "$game_times$base_times$ref_times" >&2
+  game_times="${game_times%$'\n'}" ref_times="${ref_times%$'\n'}" base_times="${base_times%$'\n'}"
+  if awk '$3 != 0 { bad = 1 } END { exit !bad }' <<<"$game_times"$'\n'"$ref_times${base_times:+$'\n'$base_times}"; then
+    echo "$mode: a run failed (the third field is the exit status):" >&2
+    printf '%s\n' "$game_times" "$ref_times" "$base_times" >&2
     exit 1
   fi
-  local ours theirs
-  ours="$(median_ms <<<"${game_times%$'\n'}")"
-  theirs="$(median_ms <<<"${ref_times%$'\n'}")"
-  awk -v m="$mode" -v o="$ours" -v t="$theirs" -v n="$runs" \
-    'BEGIN { printf "%-8s tamberlit %7.1f ms   sdl-first-frame %7.1f ms   ratio %.2f   (medians of %d)\n", m, o, t, o / t, n }'
-  if [[ -n "$base" ]]; then
-    awk -v m="$mode" -v b="$(median_ms <<<"${base_times%$'\n'}")" -v t="$theirs" -v p="$base" \
-      'BEGIN { printf "%-8s base      %7.1f ms   sdl-first-frame %7.1f ms   ratio %.2f   (%s)\n", m, b, t, b / t, p }'
-  fi
+  figures "$mode" tamberlit "$game_times" "$ref_times"
+  [[ -z "$base" ]] || figures "$mode" base "$base_times" "$ref_times"
+  figures "$mode" reference "$ref_times" "$ref_times" | sed 's/(ratio [^)]*)//g'
+  echo "         (medians of $runs runs; the reference is $reference${base:+, the base $base})"
 }
 
 if [[ "${COLD_START_MODE:-}" == window ]]; then

@@ -1,7 +1,10 @@
 // sdl-first-frame: the least an SDL program does to show one frame, set up as the game's window
 // is (software renderer, the game's window size): init, a window, a renderer, one cleared frame
-// presented, then quit. The reference the game's cold start is measured against
-// (scripts/cold-start.sh), under any video driver (dummy for headless, x11 under Xvfb).
+// presented (and the line the game logs then, on standard error), then quit. The reference the
+// game's cold start is measured against (scripts/cold-start.sh), under any video driver (dummy
+// for headless, x11 under Xvfb).
+#include <cstdio>
+
 #include <SDL.h>
 
 int main(int, char**) {
@@ -18,6 +21,7 @@ int main(int, char**) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
+    std::fputs("first frame done\n", stderr); // the line the game logs at the same point
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -52,7 +52,12 @@ std::int64_t Engine::run(const std::function<bool()>& until) {
     while (!quit_ && (config_.frames < 0 || n < config_.frames)) {
         float dt = backend_->beginFrame();
         frame(dt);
+        // What a cold start is timed to (scripts/cold-start.sh): the first picture is presented.
         ++n;
+        if (!firstFrameDone_) {
+            firstFrameDone_ = true;
+            Log::info(FIRST_FRAME_LINE);
+        }
         if (until && until()) break;
     }
     if (!config_.screenshot.empty()) {

@@ -44,8 +44,10 @@ public:
     // Runs one frame of `dt` seconds (the back-end's pacing is not consulted).
     void frame(float dt);
     // Runs frames until the configured frame count, a quit request or `until` returns true.
-    // Returns the number of frames run.
+    // Returns the number of frames run. The log gets FIRST_FRAME_LINE once the first has run
+    // (presented, in a window).
     std::int64_t run(const std::function<bool()>& until = {});
+    static constexpr const char* FIRST_FRAME_LINE = "first frame done";
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<Scene> scene_;
     bool quit_ = false;
+    bool firstFrameDone_ = false;
 };
 
 } // namespace engine

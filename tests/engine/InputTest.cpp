@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,27 @@ TEST(Input, QuickClicksInTheWindowAreAllSeen) {
     }
     EXPECT_EQ(began, 3);
     EXPECT_EQ(ended, 3);
+}
+
+// The window starts SDL without X's compose table (the game reads no typed text), and puts the
+// environment back after: a browser the game opens for a link must not inherit an empty table,
+// and a table the player named is theirs.
+TEST(Input, TheWindowsStartLeavesTheComposeSettingAsItWas) {
+    for (const char* before : {static_cast<const char*>(nullptr), "/home/player/.XCompose"}) {
+        SCOPED_TRACE(before ? before : "unset");
+        if (before)
+            setenv("XCOMPOSEFILE", before, 1);
+        else
+            unsetenv("XCOMPOSEFILE");
+        {
+            engine::SdlBackend* backend = nullptr;
+            auto engine = engine_test::makeOffscreenEngine(540, 960, backend);
+            if (!engine) GTEST_SKIP() << "no offscreen video driver";
+            const char* after = std::getenv("XCOMPOSEFILE");
+            EXPECT_EQ(after ? std::string(after) : "unset", before ? std::string(before) : "unset");
+        }
+    }
+    unsetenv("XCOMPOSEFILE");
 }
 
 // A gesture's claim on a touch (a list that scrolls) stays with that touch until it ends, and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "engine/Display.hpp"
@@ -13,6 +14,7 @@
 #include "engine/audio/VirtualAudioDevice.hpp"
 #include "engine/backend/openal/OpenALAudioDevice.hpp"
 #include "engine/backend/sdl/PngWriter.hpp"
+#include "engine/platform/Posix.hpp"
 
 namespace engine {
 
@@ -20,6 +22,20 @@ namespace {
 
 // Used when the platform cannot tell the display's density (offscreen and dummy drivers).
 constexpr float FALLBACK_DPI = 160.0f;
+
+// SDL_Init opens X's input method, which reads the compose table of the locale: thousands of
+// lines, the largest part of SDL's start under X (~10 ms, and as much in any SDL program). The
+// game reads keys by scancode and takes no typed text, so SDL starts with an empty table, unless
+// the player named one. The environment is put back at once: programs the game starts (a browser
+// for a link) get it as it was.
+bool startSdlWithoutComposeTable() {
+    constexpr const char* COMPOSE_FILE = "XCOMPOSEFILE";
+    const bool named = std::getenv(COMPOSE_FILE) != nullptr;
+    if (!named) posix::setEnv(COMPOSE_FILE, "/dev/null");
+    const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!named) posix::unsetEnv(COMPOSE_FILE);
+    return started;
+}
 
 bool keyFor(SDL_Scancode sc, Key& key) {
     switch (sc) {
@@ -81,7 +97,7 @@ bool SdlBackend::init(const EngineConfig& config) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     // OpenAL starts on a worker thread while SDL starts here; openAudioDevice takes it over.
     if (!virtualAudio_) audioOpening_ = OpenALAudioDevice::openInBackground();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (!startSdlWithoutComposeTable()) {
         Log::error(std::string("SDL_Init failed: ") + SDL_GetError());
         return false;
     }
