@@ -25,7 +25,10 @@
 #include "engine/PreferenceRetry.hpp"
 #include "engine/PreferenceStore.hpp"
 #include "engine/Resources.hpp"
+#include "engine/Routine.hpp"
+#include "engine/Scene.hpp"
 #include "engine/Settings.hpp"
+#include "engine/Time.hpp"
 #include "menu/LevelSceneController.hpp"
 #include "screens/GameController.hpp"
 
@@ -200,6 +203,13 @@ int playSong(engine::Engine& engine, const MenuScene& menuScene, const SongReque
     return 0;
 }
 
+// From the second frame on: the workers slowed the title card's first frame by a few
+// milliseconds when they ran beside it, and nothing in it shows a dancer.
+engine::Routine readDancersOnceTheFirstFrameIsOut(const engine::Time& time, art::CharacterPrefetch& dancers) {
+    while (time.frameCount < 2) co_await engine::nextFrame(); // the first frame is 1
+    dancers.start();
+}
+
 } // namespace
 
 int runApp(int argc, char** argv) {
@@ -263,9 +273,11 @@ int runApp(int argc, char** argv) {
     if (!config.resourcesDir.empty()) engine::Resources::setRoot(config.resourcesDir);
     // After the resource root is known: the settings file is read on first use, from that root.
     if (remoteSongs) engine::Settings::instance().set(SongCatalogue::REMOTE_SONGS_SETTING, "1");
-    const art::CharacterPrefetch dancers; // read while the back-end starts, until the game ends
-    auto engine = engine::Engine::create(config);
+    auto engine = engine::Engine::create(config); // before any other thread starts (it sets the environment)
     if (!engine) return 1;
+    // A song played from the command line needs its dancers at once: they are read while its
+    // screen is built. The menu first shows them in the song list, after the title card.
+    art::CharacterPrefetch dancers(launch.level > 0);
     // Taken before anything reads or writes the store, and kept past the store's last write at exit.
     const engine::DataFolderLock& dataFolder =
         engine::DataFolderLock::holdForProcess(engine::Files::persistentDataPath());
@@ -277,6 +289,8 @@ int runApp(int argc, char** argv) {
     const ScenarioDriver* script = ScenarioDriver::attach(*engine, scenario); // first, so its input is seen at once
     const MenuScene menu = buildMenuScene(engine->scene());
     if (launch.level > 0) return ScenarioDriver::exitCode(script, playSong(*engine, menu, launch, script != nullptr));
+    engine->scene().scheduler().start(nullptr, readDancersOnceTheFirstFrameIsOut(engine->scene().time(), dancers),
+                                      "dancers");
     engine->run();
     return ScenarioDriver::exitCode(script, 0);
 }

@@ -1,5 +1,6 @@
 #include "app/MenuScene.hpp"
 
+#include <functional>
 #include <string>
 
 #include "app/Changelog.hpp"
@@ -53,6 +54,7 @@ engine::AudioSource* sound(Object& parent, const std::string& name, const std::s
 class SplashScreen : public engine::Component {
 public:
     engine::Object* next = nullptr;
+    std::function<void()> shown; // once `next` shows
     void update() override {
         const engine::Input& in = scene().input();
         bool skip = in.keyDown(engine::Key::Enter) || in.keyDown(engine::Key::Space) || in.keyDown(engine::Key::Back);
@@ -61,6 +63,7 @@ public:
         if (!skip && shown_ < engine::Settings::instance().getFloat("splashSeconds", 1.8f)) return;
         object().setActive(false);
         if (next) next->setActive(true);
+        if (shown) shown();
     }
 
 private:
@@ -296,6 +299,8 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     menu.levelScreen = &levelScreen;
     auto& splashScreen = splash.add<SplashScreen>();
     splashScreen.next = &levelScreen;
+    // The list's cells dress their dancers once on screen: in the frame the list first shows.
+    splashScreen.shown = [&menu] { menu.rebindVisibleCells(); };
     menu.splashScreen = &splash;
     levelScreen.setActive(false);
     buildHeader(canvas, menu);

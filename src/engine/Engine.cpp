@@ -31,7 +31,8 @@ Engine::~Engine() {
 //      creation order;
 //   4. the scheduler: delayed calls that are due, then timed sequences whose wait is over;
 //   5. tweens advance;
-//   6. render (window) or nothing (headless), then deferred destroys.
+//   6. render (window) or nothing (headless), then deferred destroys;
+//   7. after the first frame only: the log line a cold start is timed to (scripts/cold-start.sh).
 void Engine::frame(float dt) {
     Scene& s = *scene_;
     s.time().beginFrame(dt);
@@ -45,6 +46,10 @@ void Engine::frame(float dt) {
     s.stepServices(FramePhase::Tweens);
     backend_->render(s);
     s.flushDestroys();
+    if (!firstFrameDone_) {
+        firstFrameDone_ = true;
+        Log::info(FIRST_FRAME_LINE);
+    }
 }
 
 std::int64_t Engine::run(const std::function<bool()>& until) {
@@ -52,12 +57,7 @@ std::int64_t Engine::run(const std::function<bool()>& until) {
     while (!quit_ && (config_.frames < 0 || n < config_.frames)) {
         float dt = backend_->beginFrame();
         frame(dt);
-        // What a cold start is timed to (scripts/cold-start.sh): the first picture is presented.
         ++n;
-        if (!firstFrameDone_) {
-            firstFrameDone_ = true;
-            Log::info(FIRST_FRAME_LINE);
-        }
         if (until && until()) break;
     }
     if (!config_.screenshot.empty()) {

@@ -32,7 +32,9 @@ public:
     Engine(const EngineConfig& config, std::unique_ptr<Backend> backend);
     ~Engine();
 
-    // Picks the back-end from the configuration and initialises it; nullptr when that fails.
+    // Picks the back-end from the configuration and initialises it; nullptr when that fails. The
+    // window's back-end changes the process's environment as it starts: make the engine before
+    // starting other threads.
     // Defined in the tamberlit_engine library, beside both back-ends; a program linking only the
     // engine's core builds its Engine with the constructor.
     [[nodiscard]] static std::unique_ptr<Engine> create(const EngineConfig& config);
@@ -41,13 +43,13 @@ public:
     Backend& backend() { return *backend_; }
     const EngineConfig& config() const { return config_; }
 
-    // Runs one frame of `dt` seconds (the back-end's pacing is not consulted).
+    // Runs one frame of `dt` seconds (the back-end's pacing is not consulted). The log gets
+    // FIRST_FRAME_LINE once, at the end of the first (presented, in a window).
     void frame(float dt);
-    // Runs frames until the configured frame count, a quit request or `until` returns true.
-    // Returns the number of frames run. The log gets FIRST_FRAME_LINE once the first has run
-    // (presented, in a window).
-    std::int64_t run(const std::function<bool()>& until = {});
     static constexpr const char* FIRST_FRAME_LINE = "first frame done";
+    // Runs frames until the configured frame count, a quit request or `until` returns true.
+    // Returns the number of frames run.
+    std::int64_t run(const std::function<bool()>& until = {});
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 

@@ -40,12 +40,20 @@ void ScrollIndexCallback33::ScrollCellIndex(int idx) {
         if (circleLoading) circleLoading->setActive(false);
     }
     const auto left = static_cast<std::size_t>(dataModel->characterLeft);
+    if (object().activeInHierarchy()) dressShownPortrait();
+    for (std::size_t i = 0; i < characters.size(); ++i)
+        if (characters[i]) characters[i]->setActive(i == left);
+}
+
+void ScrollIndexCallback33::start() { dressShownPortrait(); }
+
+void ScrollIndexCallback33::dressShownPortrait() {
+    if (!dataModel) return;
+    const auto left = static_cast<std::size_t>(dataModel->characterLeft);
     if (left < characters.size() && characters[left] && !dressed_[left]) {
         dressed_[left] = true;
         if (dressPortrait) dressPortrait(*characters[left], static_cast<int>(left));
     }
-    for (std::size_t i = 0; i < characters.size(); ++i)
-        if (characters[i]) characters[i]->setActive(i == left);
 }
 
 void ScrollIndexCallback33::showStars(int) {

@@ -47,11 +47,14 @@ public:
     engine::Color starLight, starGrey;
     std::array<engine::UIImage*, 3> starSr{};
     std::array<engine::Object*, PORTRAITS> characters{}; // by Character_Type
-    // Gives a portrait its dancer the first time the cell shows it: a cell shows one of its twelve,
-    // and dancing all of them in every cell held up the menu's first frame.
+    // Gives a portrait its dancer the first time the cell shows it on screen: a cell shows one of
+    // its twelve, and dancing all of them in every cell held up the menu's first frame. The cells
+    // are bound under the title card, whose first frame does not wait for dancers nobody sees
+    // yet: those are dressed when the cell is bound again on screen, or when it starts.
     std::function<void(engine::Object& portrait, int character)> dressPortrait;
     LevelSceneController* levelSceneController = nullptr;
 
+    void start() override;
     void ScrollCellIndex(int idx);
     void showStars(int stars);
     void toggleOnOffPauseBtn(bool isOn);
@@ -67,6 +70,7 @@ public:
     std::uint64_t bindCount() const { return binds_; }
 
 private:
+    void dressShownPortrait();
     void startDiscSpin();
     void stopDiscSpin();
     void startSpinner();

@@ -415,6 +415,24 @@ std::string textIn(Session& s, int level, const std::string& path) {
     return t ? t->text : "<none>";
 }
 
+// The cells are bound under the title card, but their dancers are read and posed only once the
+// list shows: the title card's first frame does not wait for them.
+TEST_F(MenuSession, TheListsDancersArePosedWhenTheListFirstShows) {
+    Session s({{"splashSeconds", "1"}}); // two frames run: the title card is up
+    ASSERT_FALSE(s.menu->levelScreen->activeInHierarchy());
+    engine::Object* cell = s.list().cellShowing(0);
+    ASSERT_NE(cell, nullptr) << "the list binds its cells under the title card";
+    const auto& c = *cell->get<ScrollIndexCallback33>();
+    EXPECT_EQ(c.myIndex, 0);
+    for (engine::Object* portrait : c.characters) EXPECT_EQ(portrait->get<engine::SkeletonAnimation>(), nullptr);
+    // Dressed in the very frame the list first shows.
+    ASSERT_TRUE(s.runUntil([&] { return s.menu->levelScreen->activeInHierarchy(); }, 2.0f));
+    const auto* dancer =
+        c.characters[static_cast<std::size_t>(Character_Type::Pellam)]->get<engine::SkeletonAnimation>();
+    ASSERT_NE(dancer, nullptr);
+    EXPECT_TRUE(dancer->enabled);
+}
+
 TEST_F(MenuSession, EachCellShowsItsRowsPositionTitleComposerPortraitStarsAndLock) {
     Session s;
     // Row 4 (Pellucy) has two stars in NORMAL and three in HARD: the list shows NORMAL's.

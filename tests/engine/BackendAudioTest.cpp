@@ -1,6 +1,7 @@
 // The engine's scene plays on the audio device its back-end hands out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -42,7 +43,12 @@ TEST_P(BackendAudio, TheEngineSceneHasTheBackEndsDevice) {
     Engine engine(config, std::move(backend));
     // Installed when the engine was made, before anything asked for it.
     ASSERT_NE(engine.scene().findService<AudioSystem>(), nullptr);
-    EXPECT_EQ(engine.scene().service<AudioSystem>().device().kind(), c.expected);
+    const AudioDevice& device = engine.scene().service<AudioSystem>().device();
+    // The window's output opens on a worker: frames go on until it has.
+    const auto opening = std::chrono::steady_clock::now();
+    do engine.run([] { return true; }); // one frame
+    while (device.kind() != c.expected && std::chrono::steady_clock::now() - opening < std::chrono::seconds(5));
+    EXPECT_EQ(device.kind(), c.expected);
 }
 
 // OpenAL opens here: its null output stands in when the machine has no sound card.

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ TEST(Input, QuickClicksInTheWindowAreAllSeen) {
 // environment back after: a browser the game opens for a link must not inherit an empty table,
 // and a table the player named is theirs.
 TEST(Input, TheWindowsStartLeavesTheComposeSettingAsItWas) {
+    const char* runner = std::getenv("XCOMPOSEFILE");
+    const std::optional<std::string> runners = runner ? std::optional<std::string>(runner) : std::nullopt;
     for (const char* before : {static_cast<const char*>(nullptr), "/home/player/.XCompose"}) {
         SCOPED_TRACE(before ? before : "unset");
         if (before)
@@ -154,7 +157,10 @@ TEST(Input, TheWindowsStartLeavesTheComposeSettingAsItWas) {
             EXPECT_EQ(after ? std::string(after) : "unset", before ? std::string(before) : "unset");
         }
     }
-    unsetenv("XCOMPOSEFILE");
+    if (runners)
+        setenv("XCOMPOSEFILE", runners->c_str(), 1);
+    else
+        unsetenv("XCOMPOSEFILE");
 }
 
 // A gesture's claim on a touch (a list that scrolls) stays with that touch until it ends, and

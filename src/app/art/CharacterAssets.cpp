@@ -126,7 +126,11 @@ Prefetch& prefetch() {
 
 } // namespace
 
-CharacterPrefetch::CharacterPrefetch() {
+CharacterPrefetch::CharacterPrefetch(bool startNow) {
+    if (startNow) start();
+}
+
+void CharacterPrefetch::start() {
     std::vector<std::string> names;
     for (int i = 0; i < CHARACTER_TYPES; ++i) names.emplace_back(characterName(static_cast<Character_Type>(i)));
     prefetch().start(names);

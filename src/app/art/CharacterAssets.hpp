@@ -23,14 +23,17 @@ std::string characterFile(const std::string& name);
 // nullptr (and one log line) when its file is missing or malformed.
 std::shared_ptr<const engine::SkeletonData> loadCharacter(const std::string& name);
 
-// Reads every dancer's skeleton on worker threads, side by side, from its making, so that the song
+// Reads every dancer's skeleton on worker threads, side by side, from its start, so that the song
 // list and the play screen find them read. loadCharacter works without it and waits for a skeleton
 // still being read. Once gone, the workers stop (each finishing the file it is on): it must go
 // before the process exits, where a worker still reading would use libraries already torn down.
-// Made on the main thread, after the resource root is set; a second one starts nothing more.
+// Made and started on the main thread, after the resource root is set; a second start, or a
+// second one started, starts nothing more.
 class CharacterPrefetch {
 public:
-    CharacterPrefetch();
+    // Started at once when `startNow`, else at start().
+    explicit CharacterPrefetch(bool startNow = true);
+    void start();
     ~CharacterPrefetch();
     CharacterPrefetch(const CharacterPrefetch&) = delete;
     CharacterPrefetch& operator=(const CharacterPrefetch&) = delete;

@@ -313,6 +313,12 @@ OpenALAudioDevice::Opening::~Opening() {
 
 void OpenALAudioDevice::waitForClose() { Closer::instance().wait(); }
 
+bool OpenALAudioDevice::Opening::underWay() const {
+    return result_.valid() && result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void OpenALAudioDevice::chooseDriver() { chooseDriverOnce(); }
+
 OpenALAudioDevice::Opening OpenALAudioDevice::openInBackground() {
     Opening opening;
     if (!Context::current().expired()) return opening;

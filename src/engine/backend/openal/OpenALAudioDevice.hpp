@@ -39,6 +39,9 @@ public:
         Opening& operator=(Opening&&) noexcept = default;
         ~Opening();
 
+        // Still opening: taking it over now would wait.
+        bool underWay() const;
+
     private:
         friend class OpenALAudioDevice;
         struct Result {
@@ -48,8 +51,12 @@ public:
         std::future<Result> result_;
     };
 
+    // Chooses OpenAL's driver for the process, once: the default output when it opens (tried in a
+    // child process), else the null output. It may set the environment, so it runs on the main
+    // thread before other threads start; the first open does it when nobody did before.
+    static void chooseDriver();
     // Starts opening the process's OpenAL device unless one is open already. The driver is chosen
-    // here, on the calling thread (it may set the environment), before the worker starts.
+    // first, on the calling thread, before the worker starts.
     [[nodiscard]] static Opening openInBackground();
     // `now` gives the engine clock in seconds. Opens the process's OpenAL device (shared by every
     // OpenALAudioDevice alive), or takes over `opening` (waiting for it); falls back to OpenAL's

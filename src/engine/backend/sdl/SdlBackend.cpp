@@ -11,6 +11,7 @@
 #include "engine/Log.hpp"
 #include "engine/Settings.hpp"
 #include "engine/Time.hpp"
+#include "engine/audio/DeferredAudioDevice.hpp"
 #include "engine/audio/VirtualAudioDevice.hpp"
 #include "engine/backend/openal/OpenALAudioDevice.hpp"
 #include "engine/backend/sdl/PngWriter.hpp"
@@ -95,8 +96,9 @@ bool SdlBackend::init(const EngineConfig& config) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    // OpenAL starts on a worker thread while SDL starts here; openAudioDevice takes it over.
-    if (!virtualAudio_) audioOpening_ = OpenALAudioDevice::openInBackground();
+    // OpenAL's driver is chosen and SDL started before any other thread is: both change the
+    // process's environment, which another thread may be reading.
+    if (!virtualAudio_) OpenALAudioDevice::chooseDriver();
     if (!startSdlWithoutComposeTable()) {
         Log::error(std::string("SDL_Init failed: ") + SDL_GetError());
         return false;
@@ -236,8 +238,15 @@ float SdlBackend::beginFrame() {
         lastCounter_ = SDL_GetPerformanceCounter();
         return static_cast<float>(target);
     }
-    // The first frame is out: the rumble motor is looked for now, within this frame's wait.
+    // The first frame is out: the rumble motor is looked for now, within this frame's wait, and
+    // OpenAL starts opening on a worker. Its start (5-10 ms, most of it zeroing memory) slowed the
+    // first frame by as much when it ran beside it; the scene's sounds play on the virtual device
+    // until it has opened (openAudioDevice).
     haptics_->probe(); // once; later calls return at once
+    if (!virtualAudio_ && !audioAsked_) {
+        audioOpening_ = OpenALAudioDevice::openInBackground();
+        audioAsked_ = true;
+    }
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - lastCounter_) / freq;
     if (elapsed < target) SDL_Delay(static_cast<Uint32>((target - elapsed) * 1000.0));
@@ -351,12 +360,16 @@ void SdlBackend::render(Scene& scene) {
 }
 
 std::unique_ptr<AudioDevice> SdlBackend::openAudioDevice(const Time& time) {
-    if (!virtualAudio_) {
+    if (virtualAudio_) return std::make_unique<VirtualAudioDevice>();
+    // Taken over at the first audio step after OpenAL has opened (beginFrame starts it); the
+    // voices move over then.
+    return std::make_unique<DeferredAudioDevice>([this, &time]() -> std::optional<std::unique_ptr<AudioDevice>> {
+        if (!audioAsked_ || audioOpening_.underWay()) return std::nullopt;
         if (auto device = OpenALAudioDevice::open([&time] { return time.unscaledTime; }, std::move(audioOpening_)))
             return device;
         Log::warn("no audio output: sources run on the virtual device");
-    }
-    return std::make_unique<VirtualAudioDevice>();
+        return std::unique_ptr<AudioDevice>();
+    });
 }
 
 bool SdlBackend::saveScreenshot(const std::string& path) {

@@ -24,13 +24,17 @@ namespace engine {
 class SdlBackend : public Backend {
 public:
     ~SdlBackend() override;
+    // Changes the process's environment (OpenAL's driver; X's compose table while SDL starts), so
+    // the process starts no other thread before it.
     bool init(const EngineConfig& config) override;
     float beginFrame() override;
     void pollInput(Input& input) override;
     void render(Scene& scene) override;
     SdlRenderer* renderer() override { return renderer_.get(); }
-    // OpenAL's default output (its null output on a machine without a sound card), opened while
-    // the window started; the virtual device, with a log line, when no OpenAL device opens.
+    // OpenAL's default output (its null output on a machine without a sound card), which opens on
+    // a worker once the first frame is out: until it has, the device's voices play on the virtual
+    // device (DeferredAudioDevice), and they stay there, with a log line, when no OpenAL device
+    // opens. The back-end must outlive the device.
     std::unique_ptr<AudioDevice> openAudioDevice(const Time& time) override;
     bool saveScreenshot(const std::string& path) override;
     // The rumble motor: a controller or haptic device, looked for after the first frame (or at the
@@ -70,7 +74,8 @@ private:
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SdlHaptics> haptics_;
-    OpenALAudioDevice::Opening audioOpening_; // from init until openAudioDevice
+    OpenALAudioDevice::Opening audioOpening_; // from the second frame until the scene's device takes it over
+    bool audioAsked_ = false;                 // the opening has started
     SDL_Surface* frame_ = nullptr;
     bool capture_ = false;
     bool virtualAudio_ = false;
