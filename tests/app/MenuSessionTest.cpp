@@ -428,7 +428,7 @@ TEST_F(MenuSession, TheListsDancersArePosedWhenTheListFirstShows) {
     // Dressed in the very frame the list first shows.
     ASSERT_TRUE(s.runUntil([&] { return s.menu->levelScreen->activeInHierarchy(); }, 2.0f));
     const auto* dancer =
-        c.characters[static_cast<std::size_t>(Character_Type::Pellam)]->get<engine::SkeletonAnimation>();
+        c.characters[static_cast<std::size_t>(c.dataModel->characterLeft)]->get<engine::SkeletonAnimation>();
     ASSERT_NE(dancer, nullptr);
     EXPECT_TRUE(dancer->enabled);
 }

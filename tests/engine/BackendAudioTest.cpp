@@ -7,6 +7,7 @@
 
 #include "engine/Engine.hpp"
 #include "engine/audio/AudioSystem.hpp"
+#include "engine/audio/DeferredAudioDevice.hpp"
 #include "engine/backend/headless/HeadlessBackend.hpp"
 #include "engine/backend/sdl/SdlBackend.hpp"
 
@@ -49,6 +50,8 @@ TEST_P(BackendAudio, TheEngineSceneHasTheBackEndsDevice) {
     do engine.run([] { return true; }); // one frame
     while (device.kind() != c.expected && std::chrono::steady_clock::now() - opening < std::chrono::seconds(5));
     EXPECT_EQ(device.kind(), c.expected);
+    // Only a window with real output waits for it on the deferred device.
+    EXPECT_EQ(dynamic_cast<const DeferredAudioDevice*>(&device) != nullptr, c.window && !c.virtualAudio);
 }
 
 // OpenAL opens here: its null output stands in when the machine has no sound card.

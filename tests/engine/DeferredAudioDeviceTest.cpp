@@ -2,6 +2,7 @@
 // gain and state, a playing one sought ahead by the output's start delay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,17 +20,29 @@ constexpr double FRAME = 1.0 / 60.0;
 constexpr int RATE = 48000;
 constexpr double OUTPUT_DELAY = 0.05; // seconds from a play until it is heard, on the late output
 
-// The output that opens late: exact as the virtual device, plus a start delay, and it counts its
+// The output that opens late, as OpenAL behaves: what it plays is heard a start delay later, and
+// the position it reports is the sample heard, that far behind the one played. It counts its
 // steps so a test sees which frames it was stepped in.
 class LateOutput : public VirtualAudioDevice {
 public:
     Kind kind() const override { return Kind::OpenAL; }
     double startDelay(int) const override { return OUTPUT_DELAY; }
+    void setPitch(int voice, float pitch) override {
+        pitch_ = pitch;
+        VirtualAudioDevice::setPitch(voice, pitch);
+    }
+    double position(int voice) const override {
+        const double played = VirtualAudioDevice::position(voice);
+        return isPlaying(voice) ? std::max(0.0, played - OUTPUT_DELAY * pitch_ * RATE) : played;
+    }
     void step(double now, double dt) override {
         ++steps;
         VirtualAudioDevice::step(now, dt);
     }
     int steps = 0;
+
+private:
+    float pitch_ = 1; // the tests' voices all share one pitch
 };
 
 std::shared_ptr<AudioClip> clip(double seconds) {
@@ -101,44 +114,38 @@ TEST_P(DeferredMove, VoicesCarryOnWhereTheyStoodWhenTheOutputArrives) {
     EXPECT_NEAR(rig.device.position(voice), c.afterOneMoreFrame, 0.5);
 }
 
-// One frame is 800 sample frames at 48 kHz; the output's delay is 2400.
-INSTANTIATE_TEST_SUITE_P(Cases, DeferredMove,
-                         ::testing::Values(MoveCase{"Playing", 10.0, 1.0f,
-                                                    [](DeferredAudioDevice& d, int v, Rig& r) {
-                                                        d.play(v);
-                                                        r.steps(2);
-                                                    },
-                                                    State::Playing, 3 * 800 + 2400, 4 * 800 + 2400},
-                                           MoveCase{"PlayingFaster", 10.0, 1.5f,
-                                                    [](DeferredAudioDevice& d, int v, Rig& r) {
-                                                        d.play(v);
-                                                        r.steps(2);
-                                                    },
-                                                    State::Playing, 1.5 * (3 * 800 + 2400), 1.5 * (4 * 800 + 2400)},
-                                           MoveCase{"Paused", 10.0, 1.0f,
-                                                    [](DeferredAudioDevice& d, int v, Rig& r) {
-                                                        d.play(v);
-                                                        r.steps(1);
-                                                        d.pause(v);
-                                                        r.steps(1);
-                                                    },
-                                                    State::Paused, 800, 800},
-                                           MoveCase{"SoughtNotPlayed", 10.0, 1.0f,
-                                                    [](DeferredAudioDevice& d, int v, Rig& r) {
-                                                        d.seek(v, 5000);
-                                                        r.steps(2);
-                                                    },
-                                                    State::Stopped, 5000, 5000},
-                                           MoveCase{"NeverPlayed", 10.0, 1.0f,
-                                                    [](DeferredAudioDevice&, int, Rig& r) { r.steps(2); },
-                                                    State::Stopped, 0, 0},
-                                           MoveCase{"PlayedToItsEnd", 0.02, 1.0f,
-                                                    [](DeferredAudioDevice& d, int v, Rig& r) {
-                                                        d.play(v);
-                                                        r.steps(2);
-                                                    },
-                                                    State::Stopped, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// One frame is 800 sample frames at 48 kHz; the output's delay is 2400. A playing voice's place,
+// as heard, carries on across the move.
+const auto playTwoFrames = [](DeferredAudioDevice& d, int v, Rig& r) {
+    d.play(v);
+    r.steps(2);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeferredMove,
+    ::testing::Values(MoveCase{"Playing", 10.0, 1.0f, playTwoFrames, State::Playing, 3 * 800, 4 * 800},
+                      MoveCase{"PlayingFaster", 10.0, 1.5f, playTwoFrames, State::Playing, 1.5 * 3 * 800,
+                               1.5 * 4 * 800},
+                      // 0.1 s is 4800 frames: at 2400, what is left ends within the output's delay.
+                      MoveCase{"EndsBeforeItWouldBeHeard", 0.1, 1.0f, playTwoFrames, State::Stopped, 0, 0},
+                      MoveCase{"Paused", 10.0, 1.0f,
+                               [](DeferredAudioDevice& d, int v, Rig& r) {
+                                   d.play(v);
+                                   r.steps(1);
+                                   d.pause(v);
+                                   r.steps(1);
+                               },
+                               State::Paused, 800, 800},
+                      MoveCase{"SoughtNotPlayed", 10.0, 1.0f,
+                               [](DeferredAudioDevice& d, int v, Rig& r) {
+                                   d.seek(v, 5000);
+                                   r.steps(2);
+                               },
+                               State::Stopped, 5000, 5000},
+                      MoveCase{"NeverPlayed", 10.0, 1.0f, [](DeferredAudioDevice&, int, Rig& r) { r.steps(2); },
+                               State::Stopped, 0, 0},
+                      MoveCase{"PlayedToItsEnd", 0.02, 1.0f, playTwoFrames, State::Stopped, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeferredAudioDevice, VoiceNumbersHoldAcrossTheMove) {
     Rig rig(2);

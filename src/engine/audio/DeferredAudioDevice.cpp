@@ -112,12 +112,17 @@ void DeferredAudioDevice::moveTo(std::unique_ptr<AudioDevice> device) {
         if (playing) {
             // What is played now is heard a start delay later, when the clock is that far on.
             const double ahead = std::max(0.0, device->startDelay(v.inner)) * v.clip->frequency() * v.pitch;
-            device->seek(v.inner, std::llround(at + ahead));
+            const double from = at + ahead;
+            if (from >= static_cast<double>(v.clip->samples())) continue; // it ends before it would be heard
+            device->seek(v.inner, std::llround(from));
             device->play(v.inner);
         } else if (paused) {
+            // Played for an instant to be paused at its place: silently, in case the mixer runs between.
+            device->setGain(v.inner, 0.0f);
             device->seek(v.inner, std::llround(at));
             device->play(v.inner);
             device->pause(v.inner);
+            device->setGain(v.inner, v.gain);
         } else if (at > 0) {
             device->seek(v.inner, std::llround(at)); // taken at the next play
         }

@@ -45,11 +45,12 @@ void configureNullOutput() {
 }
 
 // OpenAL Soft reads its settings at the first device opened; the file is not needed after that.
+// The variable stays, naming nothing: other threads run by then, and changing the environment
+// under them is not safe.
 void forgetGeneratedConfig() {
     std::string& path = generatedConfig();
     if (path.empty()) return;
     std::remove(path.c_str());
-    posix::unsetEnv("ALSOFT_CONF");
     path.clear();
 }
 
@@ -166,7 +167,7 @@ struct OpenALAudioDevice::Context {
             chooseDriverOnce();
             opening = make();
         }
-        forgetGeneratedConfig(); // read by the device: the environment is changed on this thread only
+        forgetGeneratedConfig(); // read by the device
         if (!opening.context) {
             Log::error(opening.error);
             return nullptr;

@@ -73,6 +73,9 @@ bool keyFor(SDL_Scancode sc, Key& key) {
 std::unique_ptr<Backend> makeSdlBackend() { return std::make_unique<SdlBackend>(); }
 
 SdlBackend::~SdlBackend() {
+    // An opening nobody took over (the game ended within a frame or two) closes its device now,
+    // so that the wait below covers it.
+    audioOpening_ = OpenALAudioDevice::Opening();
     if (urlHandlerInstalled_) UrlOpener::setHandler(std::move(previousUrlHandler_));
     if (frame_) SDL_FreeSurface(frame_);
     haptics_.reset();
