@@ -172,6 +172,17 @@ TEST(AudioSource, PlayOnScheduleStartsAsFarInAsTheCallIsLate) {
     rig.frames(3);
     rig.source.playOnSchedule(0.0);
     EXPECT_EQ(rig.source.timeSamples(), 3 * 735);
+    // So late that the clip is over: it stays ended, not started again from the top.
+    Rig ending;
+    ending.source.setTimeSamples(ending.source.clip()->samples() - 100);
+    ending.frames(1);
+    const double due = ending.scene.time().unscaledTime;
+    ending.frames(3); // 2205 samples late, past the end
+    ending.source.playOnSchedule(due);
+    ending.frames(1);
+    EXPECT_FALSE(ending.source.isPlaying());
+    EXPECT_EQ(ending.source.timeSamples(), 0);
+    EXPECT_FALSE(ending.source.scheduledTime().has_value());
 }
 
 namespace {

@@ -92,7 +92,15 @@ void AudioSource::playOnSchedule(double dueTime) {
     const double from = clip_->frequency() > 0 ? at / clip_->frequency() : 0.0;
     const double skip = (late + device_->startDelay(voice_)) * pitch_ * clip_->frequency(); // sample frames
     // Whole samples, so a call on time (a headless frame sum a hair past its due) moves nothing.
-    if (std::llround(skip) > 0) device_->seek(voice_, std::llround(at + skip));
+    if (std::llround(skip) > 0) {
+        // So late that the clip is over by now: it ends, as it would have on time, rather than
+        // starting again from the top (a seek to the end plays from 0).
+        if (std::llround(at + skip) >= clip_->samples()) {
+            device_->stop(voice_);
+            return;
+        }
+        device_->seek(voice_, std::llround(at + skip));
+    }
     device_->play(voice_);
     onSchedule_ = true;
     scheduleDue_ = dueTime;
