@@ -7,14 +7,13 @@ namespace engine {
 
 DeferredAudioDevice::DeferredAudioDevice(Arrival arrival) : arrival_(std::move(arrival)) {}
 
-const DeferredAudioDevice::Voice* DeferredAudioDevice::find(int voice) const {
+DeferredAudioDevice::Voice* DeferredAudioDevice::find(int voice) {
     if (voice < 0 || static_cast<std::size_t>(voice) >= voices_.size() || !voices_[voice].used) return nullptr;
     return &voices_[static_cast<std::size_t>(voice)];
 }
 
-int DeferredAudioDevice::inner(int voice) const {
-    const Voice* v = find(voice);
-    return v ? v->inner : -1;
+const DeferredAudioDevice::Voice* DeferredAudioDevice::find(int voice) const {
+    return const_cast<DeferredAudioDevice*>(this)->find(voice);
 }
 
 int DeferredAudioDevice::createVoice() {
@@ -26,60 +25,72 @@ int DeferredAudioDevice::createVoice() {
 }
 
 void DeferredAudioDevice::destroyVoice(int voice) {
-    if (!find(voice)) return;
-    active().destroyVoice(inner(voice));
-    voices_[static_cast<std::size_t>(voice)] = Voice{};
+    if (Voice* v = find(voice)) {
+        active().destroyVoice(v->inner);
+        *v = Voice{};
+    }
 }
 
 void DeferredAudioDevice::setClip(int voice, std::shared_ptr<AudioClip> clip) {
-    if (!find(voice)) return;
-    Voice& v = voices_[static_cast<std::size_t>(voice)];
-    v.clip = clip;
-    active().setClip(v.inner, std::move(clip));
+    if (Voice* v = find(voice)) {
+        v->clip = clip;
+        active().setClip(v->inner, std::move(clip));
+    }
 }
 
 void DeferredAudioDevice::setPitch(int voice, float pitch) {
-    if (!find(voice)) return;
-    Voice& v = voices_[static_cast<std::size_t>(voice)];
-    v.pitch = std::max(0.0f, pitch);
-    active().setPitch(v.inner, pitch);
+    if (Voice* v = find(voice)) {
+        v->pitch = std::max(0.0f, pitch);
+        active().setPitch(v->inner, pitch);
+    }
 }
 
 void DeferredAudioDevice::setGain(int voice, float gain) {
-    if (!find(voice)) return;
-    Voice& v = voices_[static_cast<std::size_t>(voice)];
-    v.gain = gain;
-    active().setGain(v.inner, gain);
+    if (Voice* v = find(voice)) {
+        v->gain = gain;
+        active().setGain(v->inner, gain);
+    }
 }
 
 void DeferredAudioDevice::play(int voice) {
-    if (find(voice)) active().play(inner(voice));
+    if (const Voice* v = find(voice)) active().play(v->inner);
 }
 
 void DeferredAudioDevice::pause(int voice) {
-    if (find(voice)) active().pause(inner(voice));
+    if (const Voice* v = find(voice)) active().pause(v->inner);
 }
 
 void DeferredAudioDevice::stop(int voice) {
-    if (find(voice)) active().stop(inner(voice));
+    if (const Voice* v = find(voice)) active().stop(v->inner);
 }
 
 void DeferredAudioDevice::seek(int voice, std::int64_t sampleFrame) {
-    if (find(voice)) active().seek(inner(voice), sampleFrame);
+    if (const Voice* v = find(voice)) active().seek(v->inner, sampleFrame);
 }
 
-bool DeferredAudioDevice::isPlaying(int voice) const { return find(voice) && active().isPlaying(inner(voice)); }
+bool DeferredAudioDevice::isPlaying(int voice) const {
+    const Voice* v = find(voice);
+    return v && active().isPlaying(v->inner);
+}
 
-bool DeferredAudioDevice::isPaused(int voice) const { return find(voice) && active().isPaused(inner(voice)); }
+bool DeferredAudioDevice::isPaused(int voice) const {
+    const Voice* v = find(voice);
+    return v && active().isPaused(v->inner);
+}
 
-double DeferredAudioDevice::position(int voice) const { return find(voice) ? active().position(inner(voice)) : 0.0; }
+double DeferredAudioDevice::position(int voice) const {
+    const Voice* v = find(voice);
+    return v ? active().position(v->inner) : 0.0;
+}
 
 double DeferredAudioDevice::startDelay(int voice) const {
-    return find(voice) ? active().startDelay(inner(voice)) : 0.0;
+    const Voice* v = find(voice);
+    return v ? active().startDelay(v->inner) : 0.0;
 }
 
 double DeferredAudioDevice::reportedPosition(int voice) const {
-    return find(voice) ? active().reportedPosition(inner(voice)) : 0.0;
+    const Voice* v = find(voice);
+    return v ? active().reportedPosition(v->inner) : 0.0;
 }
 
 void DeferredAudioDevice::step(double now, double dt) {

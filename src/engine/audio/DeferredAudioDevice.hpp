@@ -63,8 +63,8 @@ private:
 
     AudioDevice& active() { return late_ ? *late_ : static_cast<AudioDevice&>(early_); }
     const AudioDevice& active() const { return late_ ? *late_ : static_cast<const AudioDevice&>(early_); }
+    Voice* find(int voice); // nullptr when the voice is not in use
     const Voice* find(int voice) const;
-    int inner(int voice) const; // -1 when the voice is not in use
     void moveTo(std::unique_ptr<AudioDevice> device);
 
     Arrival arrival_; // empty once answered
