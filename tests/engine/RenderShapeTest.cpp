@@ -92,6 +92,47 @@ TEST(RenderShape, NonConvexShapesDoNotFoldOverThemselves) {
     }
 }
 
+TEST(RenderShape, ConvexFillsAreThinSlabsAlongTheScreensRows) {
+    // The software renderer walks every pixel of a triangle's bounding box, so the boxes, taken on
+    // screen, must stay near the shape's own area whichever way the shape is turned. Cut along its
+    // own rows, a turned limb makes boxes up to forty times its area.
+    struct Case {
+        ShapeKind kind;
+        DrawMode mode;
+        Rect box; // screen pixels: the mesh is drawn one local unit to a pixel
+    };
+    const Case cases[] = {
+        {ShapeKind::Circle, DrawMode::Sliced, {-30, -6, 60, 12}}, // a limb
+        {ShapeKind::Circle, DrawMode::Simple, {-20, -8, 40, 16}}, // a head or a hand
+        {ShapeKind::Rectangle, DrawMode::Simple, {-25, -10, 50, 20}},
+    };
+    for (const Case& c : cases)
+        for (float degrees : {0.0f, 30.0f, 45.0f, 80.0f, 135.0f}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " turned " + std::to_string(degrees));
+            const float a = degrees * PI / 180.0f;
+            ShapeMesh m;
+            m.softEdge = SoftEdge::Lines; // as the software renderer draws it: no feather triangles
+            m.screenX = {std::cos(a), -std::sin(a)};
+            m.screenY = {std::sin(a), std::cos(a)};
+            Shape shape;
+            shape.kind = c.kind;
+            shape.drawMode = c.mode;
+            m.addShape(shape, c.box, Paint::solid(Color{1, 0, 0, 1}), 1.0f);
+            float boxes = 0;
+            for (std::size_t f = 0; f + 2 < m.indices.size(); f += 3) {
+                Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+                for (std::size_t k = 0; k < 3; ++k) {
+                    const Vec2 p = m.vertices[static_cast<std::size_t>(m.indices[f + k])].position;
+                    const Vec2 s{m.screenX.x * p.x + m.screenX.y * p.y, m.screenY.x * p.x + m.screenY.y * p.y};
+                    lo = {std::min(lo.x, s.x), std::min(lo.y, s.y)};
+                    hi = {std::max(hi.x, s.x), std::max(hi.y, s.y)};
+                }
+                boxes += (hi.x - lo.x) * (hi.y - lo.y);
+            }
+            EXPECT_LT(boxes, 4.0f * coveredArea(m));
+        }
+}
+
 TEST(RenderShape, ArrowsPointWhereTheyAreTold) {
     // The tip of the arrow is the only vertex on the box edge it points at, in the middle of it.
     struct Case {

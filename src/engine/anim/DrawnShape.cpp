@@ -14,7 +14,7 @@ void drawShapes(Renderer& renderer, const DrawSpace& space, const std::vector<Dr
         if (!(ppu > 0)) continue;
         // Each shape has its own frame, so it gets its own mesh; the renderer batches them into
         // one draw call as long as no texture comes between.
-        ShapeMesh& m = renderer.mesh();
+        ShapeMesh& m = renderer.mesh(toPixels);
         m.addShape(s.shape, s.box, s.gradient ? Paint{s.color, s.colorTop} : Paint::solid(s.color), ppu);
         renderer.drawMesh(m, toPixels);
     }

@@ -16,10 +16,12 @@ Renderer::~Renderer() = default;
 
 float Renderer::pixelScale(const Affine2& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
 
-ShapeMesh& Renderer::mesh(int slot) {
+ShapeMesh& Renderer::mesh(const Affine2& toPixels, int slot) {
     auto& m = meshes_[static_cast<std::size_t>(std::clamp(slot, 0, static_cast<int>(meshes_.size()) - 1))];
     m.clear();
     m.softEdge = softEdge_;
+    m.screenX = {toPixels.a, toPixels.c};
+    m.screenY = {toPixels.b, toPixels.d};
     return m;
 }
 

@@ -56,9 +56,9 @@ public:
     virtual void render(Scene& scene, int width, int height) = 0;
 
     // --- for renderables ---
-    // Scratch meshes, cleared, with the soft edges this renderer draws best: a renderable builds
-    // its triangles here and hands them to drawMesh.
-    ShapeMesh& mesh(int slot = 0);
+    // Scratch meshes, cleared, with the soft edges this renderer draws best, for shapes that will be
+    // drawn through `toPixels`: a renderable builds its triangles here and hands them to drawMesh.
+    ShapeMesh& mesh(const Affine2& toPixels, int slot = 0);
     virtual void drawMesh(const ShapeMesh& mesh, const Affine2& toPixels) = 0;
     // A soft disc of `color` filling `box` (local units): full colour at the centre, its alpha
     // falling smoothly to 0 at the rim.

@@ -12,6 +12,8 @@ namespace {
 constexpr float PI = std::numbers::pi_v<float>;
 constexpr float FEATHER_PIXELS = 1.0f;
 
+float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+
 Color paintAt(const Paint& paint, const Rect& box, float y) {
     float t = box.height > 0 ? std::clamp((y - box.y) / box.height, 0.0f, 1.0f) : 0.0f;
     return {lerp(paint.bottom.r, paint.top.r, t), lerp(paint.bottom.g, paint.top.g, t),
@@ -201,8 +203,9 @@ void ShapeMesh::addFeather(const std::vector<Vec2>& ring, int firstIndex, float 
     }
 }
 
-void ShapeMesh::addFan(Vec2 centre, const std::vector<Vec2>& ring, const Rect& box, const Paint& paint, float feather,
-                       bool convex) {
+void ShapeMesh::addFan(Vec2 centre, const std::vector<Vec2>& outline, const Rect& box, const Paint& paint,
+                       float feather, bool convex) {
+    const std::vector<Vec2>& ring = convex ? slabbed(outline) : outline;
     const int n = static_cast<int>(ring.size());
     if (n < 3) return;
     const int base = static_cast<int>(vertices.size());
@@ -212,17 +215,18 @@ void ShapeMesh::addFan(Vec2 centre, const std::vector<Vec2>& ring, const Rect& b
     if (!convex) {
         for (int i = 0; i < n; ++i) indices.insert(indices.end(), {base, base + 1 + i, base + 1 + (i + 1) % n});
     } else {
-        // Zig-zag from the top vertex down both sides, so every triangle is a thin horizontal slab:
-        // the software renderer blends a translucent triangle over its whole bounding box, and a
-        // fan's long spokes would make those boxes many times the shape's area.
+        // Zig-zag from the vertex on the highest screen row down both sides, so every triangle is
+        // a thin slab along the screen's rows: the software renderer walks a triangle's whole
+        // bounding box, and a fan's long spokes would make those boxes many times the shape's area.
+        const auto row = [&](int i) { return dot(screenY, ring[static_cast<std::size_t>(i)]); };
         int top = 0;
         for (int i = 1; i < n; ++i)
-            if (ring[static_cast<std::size_t>(i)].y > ring[static_cast<std::size_t>(top)].y) top = i;
+            if (row(i) > row(top)) top = i;
         int l = (top + 1) % n, r = (top - 1 + n) % n;
         indices.insert(indices.end(), {base + 1 + top, base + 1 + l, base + 1 + r});
         while ((l + 1) % n != r) {
             int nl = (l + 1) % n, nr = (r - 1 + n) % n;
-            if (ring[static_cast<std::size_t>(nl)].y >= ring[static_cast<std::size_t>(nr)].y) {
+            if (row(nl) >= row(nr)) {
                 indices.insert(indices.end(), {base + 1 + l, base + 1 + nl, base + 1 + r});
                 l = nl;
             } else {
@@ -233,6 +237,24 @@ void ShapeMesh::addFan(Vec2 centre, const std::vector<Vec2>& ring, const Rect& b
     }
     flattenBands(firstIndex, box, paint);
     addFeather(ring, base + 1, feather, 1.0f, box, paint);
+}
+
+const std::vector<Vec2>& ShapeMesh::slabbed(const std::vector<Vec2>& ring) {
+    // A slab between two vertices of a slanting edge has a bounding box as wide as the edge
+    // drifts across it: edges that slant over more than a few pixels get points between, so the
+    // zig-zag's slabs stay that high. Upright and level edges are kept whole.
+    constexpr float SLAB_PIXELS = 8.0f;
+    const std::size_t n = ring.size();
+    slabbed_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 a = ring[i], e = ring[(i + 1) % n] - a;
+        const float drift = std::min(std::fabs(dot(screenX, e)), std::fabs(dot(screenY, e)));
+        const int pieces = std::min(64, static_cast<int>(std::ceil(drift / SLAB_PIXELS)));
+        slabbed_.push_back(a);
+        for (int k = 1; k < pieces; ++k)
+            slabbed_.push_back(a + e * (static_cast<float>(k) / static_cast<float>(pieces)));
+    }
+    return slabbed_;
 }
 
 void ShapeMesh::addStrip(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, const Rect& box,

@@ -32,6 +32,11 @@ public:
     std::vector<int> indices;         // triangles, three per face
     std::vector<MeshVertex> lineEnds; // soft-edge line segments, two ends each (SoftEdge::Lines)
     SoftEdge softEdge = SoftEdge::Feather;
+    // The screen pixels' x and y of a local point, less the offset: the rows of the local-to-pixels
+    // matrix. Convex fills are cut into slabs along the screen's rows, a few pixels high where
+    // their edges slant: the software renderer walks every pixel of a triangle's bounding box, and
+    // a turned shape cut along its own rows would make those boxes many times its area.
+    Vec2 screenX{1, 0}, screenY{0, 1};
 
     void clear() {
         vertices.clear();
@@ -56,6 +61,8 @@ public:
 private:
     void addFan(Vec2 centre, const std::vector<Vec2>& ring, const Rect& box, const Paint& paint, float feather,
                 bool convex);
+    // `ring` with points added along its slanting edges (see screenX); in a buffer of this mesh.
+    const std::vector<Vec2>& slabbed(const std::vector<Vec2>& ring);
     void addStrip(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, const Rect& box, const Paint& paint,
                   float feather);
     // Replaces the triangles from `firstIndex` on by horizontal bands of one colour each: the
@@ -67,7 +74,7 @@ private:
     float bandHeight_ = 0; // local units; 0: gradients stay shaded
     std::vector<MeshVertex> slice_, sliceTmp_;
     std::vector<int> interior_;
-    std::vector<Vec2> ring_, inner_, normals_;
+    std::vector<Vec2> ring_, inner_, normals_, slabbed_;
     std::vector<char> valid_;
 };
 

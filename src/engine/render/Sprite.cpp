@@ -16,7 +16,7 @@ void Sprite::draw(Renderer& renderer, const DrawSpace& space) {
         renderer.drawGlow(localBox(), space.toPixels, color);
         return;
     }
-    ShapeMesh& m = renderer.mesh();
+    ShapeMesh& m = renderer.mesh(space.toPixels);
     m.addShape(shape, localBox(), gradient ? Paint{color, gradientTop} : Paint::solid(color),
                Renderer::pixelScale(space.toPixels));
     renderer.drawMesh(m, space.toPixels);

@@ -89,7 +89,7 @@ void Slider::draw(Renderer& renderer, const DrawSpace& space) {
     Shape bar;
     bar.kind = ShapeKind::RoundedRect;
     bar.cornerRadius = 0.5f * th;
-    ShapeMesh& m = renderer.mesh();
+    ShapeMesh& m = renderer.mesh(space.toPixels);
     m.addShape(bar, {r.x, cy - 0.5f * th, r.width, th}, Paint::solid(tint(trackColor)), ppu);
     if (hx > r.x) m.addShape(bar, {r.x, cy - 0.5f * th, hx - r.x, th}, Paint::solid(tint(fillColor)), ppu);
     Shape knob;

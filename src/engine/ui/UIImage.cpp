@@ -16,14 +16,14 @@ void UIImage::draw(Renderer& renderer, const DrawSpace& space) {
         renderer.drawGlow(box, space.toPixels, color);
         return;
     }
-    ShapeMesh& whole = renderer.mesh(0);
+    ShapeMesh& whole = renderer.mesh(space.toPixels, 0);
     whole.addShape(shape, box, gradient ? Paint{color, gradientTop} : Paint::solid(color),
                    Renderer::pixelScale(space.toPixels));
     if (fill_ >= 1) {
         renderer.drawMesh(whole, space.toPixels);
         return;
     }
-    ShapeMesh& part = renderer.mesh(1);
+    ShapeMesh& part = renderer.mesh(space.toPixels, 1);
     switch (fillMethod) {
     case FillMethod::Horizontal:
         if (fillFromEnd)
@@ -38,7 +38,7 @@ void UIImage::draw(Renderer& renderer, const DrawSpace& space) {
             whole.clipTo({0, box.y + box.height * fill_}, {0, 1}, part);
         break;
     case FillMethod::Radial:
-        whole.clipRadial(box.center(), fill_, !fillFromEnd, part, renderer.mesh(2));
+        whole.clipRadial(box.center(), fill_, !fillFromEnd, part, renderer.mesh(space.toPixels, 2));
         break;
     }
     renderer.drawMesh(part, space.toPixels);
