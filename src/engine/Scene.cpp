@@ -6,10 +6,37 @@ namespace engine {
 
 Scene::Scene() : root_(std::make_unique<Object>(*this, "Root")) {}
 
+void SceneService::everyObjectDestroyed(Object& root) {
+    for (auto& child : root.children()) {
+        objectDestroyed(*child);
+        everyObjectDestroyed(*child);
+    }
+}
+
 Scene::~Scene() {
-    for (auto& c : root_->children_) destroy(*c);
-    flushDestroys();
-    // Services go first: they may hold pointers into objects but never the reverse.
+    flushDestroys(); // what the last frame destroyed goes as usual
+    // Then the whole tree at once, in the same steps as one destroyed object: flagged with its
+    // routines cancelled, the services told, every component's onDestroy, then freed. The
+    // services hear of all objects in one call: told object by object, the tweens were walked
+    // once for every object, most of the time quitting took.
+    tearingDown_ = true;
+    for (auto& c : root_->children_) markDestroyed(*c);
+    for (auto& [phase, s] : servicePhases_) s->everyObjectDestroyed(*root_);
+    std::vector<Component*> comps;
+    std::function<void(Object&)> gather = [&](Object& x) {
+        for (auto& c : x.components_) comps.push_back(c.get());
+        for (auto& ch : x.children_) gather(*ch);
+    };
+    for (auto& c : root_->children_) gather(*c);
+    for (Component* c : comps) c->onDestroy();
+    components_.clear();
+    unstarted_.clear();
+    disabledWaiting_.clear();
+    updating_.clear();
+    shown_.clear();
+    root_->children_.clear();
+    pendingDestroy_.clear(); // what an onDestroy destroyed went with the tree
+    // Services go last: they may hold pointers into objects but never the reverse.
     servicePhases_.clear();
     services_.clear();
 }
@@ -43,7 +70,8 @@ void Scene::markDestroyed(Object& o) {
         c->destroyed_ = true;
         scheduler_.cancelOwnedBy(c.get());
     }
-    for (auto& [phase, s] : servicePhases_) s->objectDestroyed(o);
+    if (!tearingDown_)
+        for (auto& [phase, s] : servicePhases_) s->objectDestroyed(o);
     for (auto& ch : o.children_) markDestroyed(*ch);
 }
 

@@ -27,6 +27,9 @@ public:
     virtual ~SceneService() = default;
     virtual void step(FramePhase) {}
     virtual void objectDestroyed(Object&) {}
+    // The scene is going: every object below `root` is destroyed at once. By default, one
+    // objectDestroyed for each of them.
+    virtual void everyObjectDestroyed(Object& root);
 };
 
 class Scene {
@@ -113,6 +116,7 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;
     std::vector<std::pair<FramePhase, SceneService*>> servicePhases_;
     bool componentsDirty_ = false;
+    bool tearingDown_ = false; // in the destructor: services hear of all objects at once
 };
 
 } // namespace engine

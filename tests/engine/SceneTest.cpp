@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/HeadlessHarness.hpp"
+#include "engine/tween/Tweens.hpp"
 
 using namespace engine;
 
@@ -35,6 +36,25 @@ struct Actor : Probe {
 };
 
 using Harness = engine_test::HeadlessHarness;
+
+// Hears of every destroyed object.
+struct Heard : SceneService {
+    static constexpr FramePhase PHASE = FramePhase::Tweens;
+    std::vector<std::string>* log = nullptr;
+    explicit Heard(Scene&) {}
+    void objectDestroyed(Object& o) override { log->push_back("heard " + o.name); }
+};
+// Completes a tween on another object as it goes.
+struct Closer : Probe {
+    std::shared_ptr<Tween> slide;
+    Object* other = nullptr;
+    using Probe::Probe;
+    void onDestroy() override {
+        Probe::onDestroy();
+        slide->kill(true); // would run its onComplete if it were still alive
+        g_events.push_back("sees " + other->name);
+    }
+};
 
 } // namespace
 
@@ -213,6 +233,28 @@ TEST(Scene, DestroyIsDeferredToTheEndOfTheFrame) {
     h.frame();
     EXPECT_EQ(g_events, (std::vector<std::string>{"o.destroy", "kid.destroy"}));
     EXPECT_EQ(h.scene.root().find("o"), nullptr);
+}
+
+// The scene's end destroys every object as a destroy would: the services hear of each, the tweens
+// on them die before any onDestroy runs, and every object is still there while they run.
+TEST(Scene, ItsEndDestroysEveryObjectAsADestroyWould) {
+    g_events.clear();
+    {
+        Harness h;
+        h.scene.service<Heard>().log = &g_events;
+        Object& a = h.scene.createObject("a");
+        a.add<Probe>("a");
+        Object& kid = a.createChild("kid");
+        kid.add<Probe>("kid");
+        Object& b = h.scene.createObject("b");
+        Closer& closer = b.add<Closer>("b");
+        closer.other = &kid;
+        closer.slide = Tween::localMoveY(kid, 3.0f, 1.0f)->onComplete([] { g_events.push_back("slid"); }).handle();
+        h.frame();
+        g_events.clear();
+    }
+    EXPECT_EQ(g_events, (std::vector<std::string>{"heard a", "heard kid", "heard b", "a.destroy", "kid.destroy",
+                                                  "b.destroy", "sees kid"}));
 }
 
 TEST(Scene, FindComponentsOnSelfAndAncestors) {

@@ -139,6 +139,12 @@ void Sequence::killTargeting(const Object& object) {
         if (i.tweener) i.tweener->killTargeting(object);
 }
 
+void Sequence::killTargetingAny() {
+    Tweener::killTargetingAny();
+    for (auto& i : items_)
+        if (i.tweener) i.tweener->killTargetingAny();
+}
+
 void Sequence::release() {
     Tweener::release();
     for (auto& i : items_)

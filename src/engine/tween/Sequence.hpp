@@ -53,6 +53,7 @@ public:
 protected:
     bool applyRange(float from, float to, bool includeFrom, const Step& step) override;
     void killTargeting(const Object& object) override;
+    void killTargetingAny() override;
     void release() override;
 
 private:

@@ -54,6 +54,14 @@ void TweenManager::objectDestroyed(Object& object) {
         if (!t->killed_) t->killTargeting(object);
 }
 
+void TweenManager::everyObjectDestroyed(Object&) {
+    // One walk of the tweens instead of one per object.
+    for (auto& t : tweeners_)
+        if (!t->killed_) t->killTargetingAny();
+    for (auto& t : added_)
+        if (!t->killed_) t->killTargetingAny();
+}
+
 int TweenManager::killTarget(Object& object, bool complete) {
     int n = 0;
     auto visit = [&](std::vector<std::shared_ptr<Tweener>>& list) {

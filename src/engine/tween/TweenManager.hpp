@@ -24,6 +24,7 @@ public:
 
     void step(FramePhase phase) override;
     void objectDestroyed(Object& object) override;
+    void everyObjectDestroyed(Object& root) override;
 
     // Called by the factories. A tweener added while the tweens step runs starts with the next one.
     void add(std::shared_ptr<Tweener> t);

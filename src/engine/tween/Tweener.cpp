@@ -119,6 +119,10 @@ void Tweener::killTargeting(const Object& object) {
     if (target_ == &object) kill();
 }
 
+void Tweener::killTargetingAny() {
+    if (target_) kill();
+}
+
 void Tweener::release() {
     onStart_ = nullptr;
     onUpdate_ = nullptr;

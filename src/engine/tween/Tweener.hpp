@@ -73,6 +73,9 @@ protected:
     virtual bool applyRange(float from, float to, bool includeFrom, const Step& step) = 0;
     // Kills this tweener if `object` is its target, and the nested ones that target it.
     virtual void killTargeting(const Object& object);
+    // The same for every target at once (the whole scene is going): kills this tweener and the
+    // nested ones if they have a target object.
+    virtual void killTargetingAny();
     // Drops callbacks and accessors once killed, so closures holding handles cannot leak.
     virtual void release();
     // True once the time layout may no longer change (a sequence locks itself once started).
