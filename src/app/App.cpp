@@ -287,7 +287,10 @@ int runApp(int argc, char** argv) {
     }
     engine->scene().service<engine::PreferenceRetry>();                       // writes a busy store refused go in later
     const ScenarioDriver* script = ScenarioDriver::attach(*engine, scenario); // first, so its input is seen at once
-    const MenuScene menu = buildMenuScene(engine->scene());
+    // A headless song run with nobody to steer it back to the list plays its song and quits: it
+    // fetches no trailers (loading the web library beside the song slowed it by a tenth).
+    const bool listNeverShows = config.headless && launch.level > 0 && scenario.empty() && config.inputScript.empty();
+    const MenuScene menu = buildMenuScene(engine->scene(), !listNeverShows);
     if (launch.level > 0) return ScenarioDriver::exitCode(script, playSong(*engine, menu, launch, script != nullptr));
     engine->scene().scheduler().start(nullptr, readDancersOnceTheFirstFrameIsOut(engine->scene().time(), dancers),
                                       "dancers");

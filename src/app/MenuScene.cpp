@@ -281,7 +281,7 @@ void buildChangelog(Object& root, LevelSceneController& menu) {
 
 } // namespace
 
-MenuScene buildMenuScene(engine::Scene& scene) {
+MenuScene buildMenuScene(engine::Scene& scene, bool prefetchTrailers) {
     MenuScene out;
     Object& root = scene.createObject("LevelScene");
     auto& menu = root.add<LevelSceneController>();
@@ -333,10 +333,12 @@ MenuScene buildMenuScene(engine::Scene& scene) {
     menu.audioSourceTrailer = sound(sounds, "Trailer", "");
     menu.asConfirmMenu = sound(sounds, "Confirm", "confirm.mp3");
 
-    Object& prefetch = root.createChild("TrailerPrefetch");
-    prefetch.add<DownloadHelper>();
-    // Started after the menu in the same frame, so the menu's rows are built by then.
-    prefetch.add<TrailerPrefetcher>().rowsFrom = &menu.catalogue;
+    if (prefetchTrailers) {
+        Object& prefetch = root.createChild("TrailerPrefetch");
+        prefetch.add<DownloadHelper>();
+        // Started after the menu in the same frame, so the menu's rows are built by then.
+        prefetch.add<TrailerPrefetcher>().rowsFrom = &menu.catalogue;
+    }
     return out;
 }
 

@@ -16,7 +16,7 @@
 //     RatingDialog    the rating prompt [DialogRatingController]: question and stars, the
 //                     thank-you, close (order 20)
 //     Sounds          click, menu music, coin drop, trailer player, launch confirmation
-//     TrailerPrefetch trailers come down in the background
+//     TrailerPrefetch trailers come down in the background (unless the list will never show)
 namespace engine {
 class Scene;
 }
@@ -29,6 +29,7 @@ struct MenuScene {
     LevelSceneController* controller = nullptr;
 };
 
-MenuScene buildMenuScene(engine::Scene& scene);
+// `prefetchTrailers` false: a run that will never show the song list fetches no trailers for it.
+MenuScene buildMenuScene(engine::Scene& scene, bool prefetchTrailers = true);
 
 } // namespace app

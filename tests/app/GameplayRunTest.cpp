@@ -1,14 +1,18 @@
 // End to end: the real binary plays a generated song headless, and its JSON report says how.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +86,43 @@ TEST_F(GameplayRun, AReportWithoutASongIsRefused) {
     const RunResult r = runTamberlit("--report json --frames 5");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "");
+}
+
+// A headless song run that nobody can steer back to the song list fetches no trailers for it (the
+// web library loading beside the song slowed the run by a tenth); a run that shows the list does.
+TEST_F(GameplayRun, OnlyARunThatShowsTheSongListFetchesTrailers) {
+    httplib::Server server;
+    std::atomic<int> asked{0};
+    server.Get(R"(/asset_bundle/.*/trailer/.*)", [&](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        res.status = 404;
+    });
+    server.set_keep_alive_max_count(1);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string env = "TAMBERLIT_CONTENTBASEURL=http://127.0.0.1:" + std::to_string(port) + "/";
+    struct Case {
+        const char* what;
+        std::string args;
+        bool fetches;
+    };
+    const Case cases[] = {
+        {"a song the bot plays", "--song 2 --autoplay", false},
+        {"a song nobody plays", "--song 2", false},
+        // Headless menu frames take a microsecond: enough of them for the web library to load.
+        {"the menu", "--frames 500000", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked = 0;
+        const RunResult r = runTamberlit(c.args, env);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(asked > 0, c.fetches) << asked << " trailer requests";
+    }
+    server.stop();
+    serving.join();
 }
 
 TEST_F(GameplayRun, FrameLimitStopsARunInProgress) {
