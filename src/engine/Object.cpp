@@ -43,7 +43,7 @@ void Object::setParent(Object* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
-    scene_.activationChanged(); // the new parents may be active where the old were not
+    scene_.reparented(); // the new parents may be active where the old were not
     if (worldPositionStays) {
         transform.setPosition(worldPos);
         transform.setRotation(worldRot);

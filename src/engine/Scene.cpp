@@ -121,7 +121,9 @@ void Scene::startAndUpdateComponents() {
 void Scene::startWaitingComponents() {
     // A waiting component can only become ready through an activation change, a new component,
     // or its own enabled flag; without the first two only the disabled ones in an active
-    // hierarchy are looked at.
+    // hierarchy are looked at. On a full look, one still under the inactive object that held it
+    // back last time is passed over without walking its parents: most waiting components sit in
+    // hidden screens, and a dense song changes what is active every few frames.
     const bool lookAtAll = componentsAdded_ || waitingCheckedAt_ != activationChanges_;
     if (lookAtAll) {
         componentsAdded_ = false;
@@ -134,14 +136,23 @@ void Scene::startWaitingComponents() {
     for (std::size_t i = 0; i < waiting; ++i) {
         Component* c = candidates[i];
         if (c->started_ || c->destroyed_) continue;
+        if (lookAtAll && c->heldBackBy_ && c->heldBackAt_ == reparents_ && !c->heldBackBy_->active_) continue;
         if (c->isActiveAndEnabled()) {
             c->started_ = true;
             someStarted = true;
             c->start();
             if (c->updates_ && !c->destroyed_) track(c);
-        } else if (lookAtAll && !c->enabled && c->object_->activeInHierarchy()) {
-            disabledWaiting_.push_back(c);
+            continue;
         }
+        if (!lookAtAll) continue;
+        c->heldBackBy_ = nullptr;
+        for (Object* o = c->object_; o; o = o->parent_)
+            if (!o->active_) {
+                c->heldBackBy_ = o;
+                break;
+            }
+        c->heldBackAt_ = reparents_;
+        if (!c->heldBackBy_ && !c->enabled) disabledWaiting_.push_back(c);
     }
     // start() may add components (appended) or destroy some (flagged): keep the waiting ones.
     if (someStarted) {

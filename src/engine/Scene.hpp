@@ -91,6 +91,10 @@ public:
 private:
     friend class Object;
     void activationChanged() { ++activationChanges_; }
+    void reparented() {
+        ++reparents_;
+        activationChanged();
+    }
     void markDestroyed(Object& o);
     void startWaitingComponents();
     void track(Component* c); // a component that just started
@@ -109,6 +113,7 @@ private:
     std::uint64_t shownAt_ = 0;        // activationChanges_ when shown_ was made
     bool updatingChanged_ = false;     // updating_ gained components since shown_ was made
     std::uint64_t activationChanges_ = 1;
+    std::uint64_t reparents_ = 1;        // how many times an object changed parent
     std::uint64_t waitingCheckedAt_ = 0; // activationChanges_ when unstarted_ was last looked through
     bool componentsAdded_ = false;       // since unstarted_ was last looked through
     std::uint64_t nextOrder_ = 1;

@@ -182,6 +182,14 @@ TEST(Scene, AWaitingComponentStartsTheFrameItBecomesReady) {
         {"enabled", [](Object&, Object&, Probe& p, bool ready) { p.enabled = ready; }},
         {"its object activated", [](Object&, Object& o, Probe&, bool ready) { o.setActive(ready); }},
         {"its parent activated", [](Object& parent, Object&, Probe&, bool ready) { parent.setActive(ready); }},
+        // Its inactive parent stays so: only the move lets it start.
+        {"moved out from under its inactive parent",
+         [](Object& parent, Object& o, Probe&, bool ready) {
+             if (ready)
+                 o.setParent(nullptr, false);
+             else
+                 parent.setActive(false);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +205,23 @@ TEST(Scene, AWaitingComponentStartsTheFrameItBecomesReady) {
         h.frame();
         EXPECT_EQ(g_events, (std::vector<std::string>{"w.start", "w.update"}));
     }
+}
+
+TEST(Scene, AComponentUnderTwoInactiveObjectsWaitsForBoth) {
+    g_events.clear();
+    Harness h;
+    Object& parent = h.scene.createObject("parent");
+    Object& object = parent.createChild("w");
+    Probe& probe = object.add<Probe>("w");
+    object.setActive(false);
+    parent.setActive(false);
+    h.frames(2);
+    object.setActive(true);
+    h.frames(2);
+    EXPECT_FALSE(probe.hasStarted()) << "its parent still holds it back";
+    parent.setActive(true);
+    h.frame();
+    EXPECT_TRUE(probe.hasStarted());
 }
 
 TEST(Scene, UpdatesRunInCreationOrderWhateverOrderTheComponentsStartedIn) {
