@@ -237,6 +237,40 @@ TEST_F(TweenTest, PlayStateTransitions) {
     EXPECT_FALSE(t->isPlaying()) << "a killed tween stays dead";
 }
 
+// Paused and complete tweens wait aside until they may play again. Played again, one steps in the
+// same frame and in its place among the others, so of two on one value the later made still wins;
+// ended while aside, it is let go.
+TEST_F(TweenTest, TweensWaitingAsideComeBackInTheirPlaceOrAreLetGo) {
+    std::vector<std::string> writes;
+    auto writer = [&](const char* name) { return [&writes, name](float) { writes.push_back(name); }; };
+    auto older = Tween::to(
+                     scene, [] { return 0.0f; }, writer("older"), 1.0f, 1.0f)
+                     ->setAutoKill(false)
+                     .handle();
+    older->pause();
+    auto newer = Tween::to(
+                     scene, [] { return 0.0f; }, writer("newer"), 1.0f, 10.0f)
+                     ->handle();
+    run(0.5); // the older one waits aside
+    writes.clear();
+    older->play();
+    frame(FRAME);
+    EXPECT_EQ(writes, (std::vector<std::string>{"older", "newer"}));
+
+    std::weak_ptr<Tweener> watched;
+    {
+        auto paused = Tween::to(
+                          scene, [] { return 0.0f; }, writer("paused"), 1.0f, 1.0f)
+                          ->handle();
+        paused->pause();
+        run(0.5);
+        paused->kill();
+        watched = paused;
+    }
+    frame(FRAME);
+    EXPECT_TRUE(watched.expired()) << "a tween killed while aside is still held";
+}
+
 TEST_F(TweenTest, KillStopsUpdatesAndCallbacks) {
     Object& o = obj();
     int updates = 0, completes = 0;

@@ -46,6 +46,7 @@ void Sequence::place(float at, const std::shared_ptr<Tweener>& t) {
     t->delay_ = 0;
     t->delayDone_ = true;
     t->playing_ = true;
+    t->changedWhileParked();
     if (t->loops_ < 0) t->loops_ = 1;
     if (!target_ && t->target_) target_ = t->target_;
     lastPlaced_ = std::max(0.0f, at);

@@ -1,6 +1,7 @@
 #include "engine/tween/TweenManager.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/tween/Tweener.hpp"
 
@@ -9,18 +10,23 @@ namespace engine {
 TweenManager& tweens(Scene& scene) { return scene.service<TweenManager>(); }
 
 TweenManager::~TweenManager() {
-    for (auto& t : tweeners_) t->killed_ = true;
-    for (auto& t : added_) t->killed_ = true;
-    for (auto& t : tweeners_) t->release();
-    for (auto& t : added_) t->release();
+    for (auto* list : {&tweeners_, &added_, &parked_})
+        for (auto& t : *list) {
+            t->killed_ = true;
+            t->parkedIn_ = nullptr;
+        }
+    for (auto* list : {&tweeners_, &added_, &parked_})
+        for (auto& t : *list) t->release();
 }
 
 void TweenManager::add(std::shared_ptr<Tweener> t) {
     if (!t) return;
+    t->addedAt_ = ++addedCount_;
     (stepping_ ? added_ : tweeners_).push_back(std::move(t));
 }
 
 void TweenManager::step(FramePhase) {
+    if (parkedChanged_) unpark();
     const Time& time = scene_.time();
     stepping_ = true;
     // Indexing, not iterators: callbacks may kill tweeners (only flags change) or create new
@@ -34,32 +40,68 @@ void TweenManager::step(FramePhase) {
     compact();
 }
 
+void TweenManager::mergeInto(std::vector<std::shared_ptr<Tweener>>& list, std::vector<std::shared_ptr<Tweener>>& more) {
+    if (more.empty()) return;
+    scratch_.clear();
+    std::merge(
+        std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()),
+        std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()), std::back_inserter(scratch_),
+        [](const std::shared_ptr<Tweener>& a, const std::shared_ptr<Tweener>& b) { return a->addedAt_ < b->addedAt_; });
+    list.swap(scratch_);
+    scratch_.clear();
+    more.clear();
+}
+
 void TweenManager::compact() {
-    std::erase_if(tweeners_, [](const std::shared_ptr<Tweener>& t) {
+    // A paused or complete tweener is kept aside until something may make it play again (play,
+    // restart, a replay) or ends it: a song's pooled notes keep a hundred paused fades for their
+    // presses, which cost every frame's walk when they sat in it.
+    std::erase_if(tweeners_, [this](const std::shared_ptr<Tweener>& t) {
         if (t->parent_) return true; // its sequence steps it now
-        if (!t->killed_) return false;
-        t->release();
+        if (t->killed_) {
+            t->release();
+            return true;
+        }
+        if (t->playing_ && !t->complete_) return false;
+        t->parkedIn_ = this;
+        moving_.push_back(t);
         return true;
     });
+    mergeInto(parked_, moving_);
     if (!added_.empty()) {
         for (auto& t : added_) tweeners_.push_back(std::move(t));
         added_.clear();
     }
 }
 
+void TweenManager::unpark() {
+    // Before the step: a tweener played again during the frame steps in it, in its place.
+    parkedChanged_ = false;
+    std::erase_if(parked_, [this](const std::shared_ptr<Tweener>& t) {
+        if (t->killed_ || t->parent_) {
+            t->parkedIn_ = nullptr;
+            if (t->killed_ && !t->parent_) t->release();
+            return true;
+        }
+        if (!t->playing_ || t->complete_) return false;
+        t->parkedIn_ = nullptr;
+        moving_.push_back(t);
+        return true;
+    });
+    mergeInto(tweeners_, moving_);
+}
+
 void TweenManager::objectDestroyed(Object& object) {
-    for (auto& t : tweeners_)
-        if (!t->killed_) t->killTargeting(object);
-    for (auto& t : added_)
-        if (!t->killed_) t->killTargeting(object);
+    for (auto* list : {&tweeners_, &added_, &parked_})
+        for (auto& t : *list)
+            if (!t->killed_) t->killTargeting(object);
 }
 
 void TweenManager::everyObjectDestroyed(Object&) {
     // One walk of the tweens instead of one per object.
-    for (auto& t : tweeners_)
-        if (!t->killed_) t->killTargetingAny();
-    for (auto& t : added_)
-        if (!t->killed_) t->killTargetingAny();
+    for (auto* list : {&tweeners_, &added_, &parked_})
+        for (auto& t : *list)
+            if (!t->killed_) t->killTargetingAny();
 }
 
 int TweenManager::killTarget(Object& object, bool complete) {
@@ -74,12 +116,14 @@ int TweenManager::killTarget(Object& object, bool complete) {
             }
     };
     visit(tweeners_);
+    visit(parked_);
     visit(added_);
     return n;
 }
 
 void TweenManager::killAll(bool complete) {
     auto snapshot = tweeners_;
+    snapshot.insert(snapshot.end(), parked_.begin(), parked_.end());
     snapshot.insert(snapshot.end(), added_.begin(), added_.end());
     for (auto& t : snapshot)
         if (!t->parent_) t->kill(complete);
@@ -87,10 +131,9 @@ void TweenManager::killAll(bool complete) {
 
 std::size_t TweenManager::activeCount() const {
     std::size_t n = 0;
-    for (auto& t : tweeners_)
-        if (!t->killed_ && !t->parent_) ++n;
-    for (auto& t : added_)
-        if (!t->killed_ && !t->parent_) ++n;
+    for (auto* list : {&tweeners_, &added_, &parked_})
+        for (auto& t : *list)
+            if (!t->killed_ && !t->parent_) ++n;
     return n;
 }
 

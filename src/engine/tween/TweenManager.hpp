@@ -5,6 +5,7 @@
 // Tweens run whether or not their object is active, as a hidden label must still finish fading.
 // Usage is shown in engine/tween/Tweens.hpp.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -35,11 +36,20 @@ public:
     std::size_t activeCount() const;
 
 private:
+    friend class Tweener; // sets parkedChanged_
     void compact();
+    void unpark();
+    // Merges `more` into `list`, both in the order the tweeners were added; empties `more`.
+    void mergeInto(std::vector<std::shared_ptr<Tweener>>& list, std::vector<std::shared_ptr<Tweener>>& more);
 
     Scene& scene_;
-    std::vector<std::shared_ptr<Tweener>> tweeners_;
-    std::vector<std::shared_ptr<Tweener>> added_; // while stepping
+    // Each list in the order its tweeners were added.
+    std::vector<std::shared_ptr<Tweener>> tweeners_; // stepped each frame
+    std::vector<std::shared_ptr<Tweener>> added_;    // while stepping
+    std::vector<std::shared_ptr<Tweener>> parked_;   // paused or complete: stepping them does nothing
+    bool parkedChanged_ = false;                     // one of the parked may play again, or has ended
+    std::uint64_t addedCount_ = 0;
+    std::vector<std::shared_ptr<Tweener>> moving_, scratch_; // kept for their capacity
     bool stepping_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/tween/Sequence.hpp"
+#include "engine/tween/TweenManager.hpp"
 
 namespace engine {
 
@@ -51,9 +52,14 @@ float Tweener::appliedTime(int loop, float pos, float d) const {
     return loopType_ == LoopType::Yoyo && loop % 2 == 1 ? d - pos : pos;
 }
 
+void Tweener::changedWhileParked() {
+    if (parkedIn_) parkedIn_->parkedChanged_ = true;
+}
+
 void Tweener::play() {
     if (killed_ || parent_ || complete_) return;
     playing_ = true;
+    changedWhileParked();
 }
 
 void Tweener::pause() {
@@ -76,6 +82,7 @@ void Tweener::restart() {
     if (killed_ || parent_) return;
     rewind();
     playing_ = true;
+    changedWhileParked();
 }
 
 void Tweener::resetPlayHead() {
@@ -93,6 +100,7 @@ void Tweener::resetAsNew() {
     resetPlayHead();
     everApplied_ = false;
     playing_ = true;
+    changedWhileParked();
 }
 
 void Tweener::complete() {
@@ -107,12 +115,14 @@ void Tweener::complete() {
     const Step s = makeStep(true);
     fire(onComplete_, s);
     if (!killed_ && autoKill_ && complete_ && generation_ == s.generation) killed_ = true;
+    changedWhileParked();
 }
 
 void Tweener::kill(bool andComplete) {
     if (killed_) return;
     if (andComplete) complete();
     killed_ = true;
+    changedWhileParked();
 }
 
 void Tweener::killTargeting(const Object& object) {

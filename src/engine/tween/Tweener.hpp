@@ -109,11 +109,17 @@ private:
     friend class TweenerSettings;
 
     float appliedTime(int loop, float pos, float d) const;
+    // What may make a tweener the manager keeps aside play again, or end it: the manager hears.
+    void changedWhileParked();
     bool goToZeroLength(const Step& step);
     bool finish(const Step& step);
     Tweener* root();
 
     Sequence* parent_ = nullptr;
+    // The manager that keeps this tweener aside while stepping it would do nothing (paused or
+    // complete), and the tweener's place in that manager's order of adding.
+    TweenManager* parkedIn_ = nullptr;
+    std::uint64_t addedAt_ = 0;
     // Play head: the loop being played and the seconds into it.
     int loop_ = 0;
     float pos_ = 0;
