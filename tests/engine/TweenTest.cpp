@@ -257,6 +257,22 @@ TEST_F(TweenTest, TweensWaitingAsideComeBackInTheirPlaceOrAreLetGo) {
     frame(FRAME);
     EXPECT_EQ(writes, (std::vector<std::string>{"older", "newer"}));
 
+    // Played again by a callback of one made before it, it still steps in that frame.
+    auto trigger = Tween::to(
+                       scene, [] { return 0.0f; }, writer("trigger"), 1.0f, 2 * FRAME)
+                       ->handle();
+    auto later = Tween::to(
+                     scene, [] { return 0.0f; }, writer("later"), 1.0f, 1.0f)
+                     ->setAutoKill(false)
+                     .handle();
+    later->pause();
+    trigger->onComplete([&] { later->play(); });
+    run(FRAME);
+    writes.clear();
+    frame(FRAME); // the trigger ends and plays the later one
+    EXPECT_NE(std::find(writes.begin(), writes.end(), "later"), writes.end())
+        << "woken by a callback, it waited a frame";
+
     std::weak_ptr<Tweener> watched;
     {
         auto paused = Tween::to(

@@ -35,6 +35,13 @@ void TweenManager::step(FramePhase) {
         Tweener& t = *tweeners_[i];
         if (t.killed_ || t.parent_) continue;
         t.advance(t.unscaled_ ? time.unscaledDeltaTime : time.deltaTime);
+        if (parkedChanged_) {
+            // A callback played a waiting one: those added after this one still step this frame.
+            const std::uint64_t at = t.addedAt_;
+            unpark();
+            i = static_cast<std::size_t>(std::ranges::lower_bound(tweeners_, at, {}, &Tweener::addedAt_) -
+                                         tweeners_.begin());
+        }
     }
     stepping_ = false;
     compact();
@@ -47,7 +54,10 @@ void TweenManager::mergeInto(std::vector<std::shared_ptr<Tweener>>& list, std::v
         std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()),
         std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()), std::back_inserter(scratch_),
         [](const std::shared_ptr<Tweener>& a, const std::shared_ptr<Tweener>& b) { return a->addedAt_ < b->addedAt_; });
-    list.swap(scratch_);
+    // Moved back rather than swapped: each list keeps a buffer of its own, so once they have
+    // grown no frame allocates.
+    list.clear();
+    std::move(scratch_.begin(), scratch_.end(), std::back_inserter(list));
     scratch_.clear();
     more.clear();
 }
@@ -106,27 +116,26 @@ void TweenManager::everyObjectDestroyed(Object&) {
 
 int TweenManager::killTarget(Object& object, bool complete) {
     int n = 0;
-    auto visit = [&](std::vector<std::shared_ptr<Tweener>>& list) {
-        // A copy of the handles: completing runs callbacks, which may add tweeners.
-        auto snapshot = list;
-        for (auto& t : snapshot)
-            if (!t->killed_ && !t->parent_ && t->target_ == &object) {
-                t->kill(complete);
-                ++n;
-            }
-    };
-    visit(tweeners_);
-    visit(parked_);
-    visit(added_);
+    // A copy of the handles, in the order of adding: completing runs callbacks, which may add tweeners.
+    for (auto& t : inAddingOrder())
+        if (!t->killed_ && !t->parent_ && t->target_ == &object) {
+            t->kill(complete);
+            ++n;
+        }
     return n;
 }
 
 void TweenManager::killAll(bool complete) {
-    auto snapshot = tweeners_;
-    snapshot.insert(snapshot.end(), parked_.begin(), parked_.end());
-    snapshot.insert(snapshot.end(), added_.begin(), added_.end());
-    for (auto& t : snapshot)
+    for (auto& t : inAddingOrder())
         if (!t->parent_) t->kill(complete);
+}
+
+std::vector<std::shared_ptr<Tweener>> TweenManager::inAddingOrder() const {
+    std::vector<std::shared_ptr<Tweener>> all = tweeners_;
+    all.insert(all.end(), parked_.begin(), parked_.end());
+    std::ranges::sort(all, {}, &Tweener::addedAt_);
+    all.insert(all.end(), added_.begin(), added_.end()); // added last, in order
+    return all;
 }
 
 std::size_t TweenManager::activeCount() const {

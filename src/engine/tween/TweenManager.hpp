@@ -39,6 +39,8 @@ private:
     friend class Tweener; // sets parkedChanged_
     void compact();
     void unpark();
+    // Every tweener held, in the order they were added.
+    std::vector<std::shared_ptr<Tweener>> inAddingOrder() const;
     // Merges `more` into `list`, both in the order the tweeners were added; empties `more`.
     void mergeInto(std::vector<std::shared_ptr<Tweener>>& list, std::vector<std::shared_ptr<Tweener>>& more);
 
