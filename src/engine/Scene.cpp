@@ -6,6 +6,11 @@ namespace engine {
 
 Scene::Scene() : root_(std::make_unique<Object>(*this, "Root")) {}
 
+void Scene::gatherComponents(Object& o, std::vector<Component*>& out) {
+    for (auto& c : o.components_) out.push_back(c.get());
+    for (auto& ch : o.children_) gatherComponents(*ch, out);
+}
+
 void SceneService::everyObjectDestroyed(Object& root) {
     for (auto& child : root.children()) {
         objectDestroyed(*child);
@@ -23,11 +28,7 @@ Scene::~Scene() {
     for (auto& c : root_->children_) markDestroyed(*c);
     for (auto& [phase, s] : servicePhases_) s->everyObjectDestroyed(*root_);
     std::vector<Component*> comps;
-    std::function<void(Object&)> gather = [&](Object& x) {
-        for (auto& c : x.components_) comps.push_back(c.get());
-        for (auto& ch : x.children_) gather(*ch);
-    };
-    for (auto& c : root_->children_) gather(*c);
+    for (auto& c : root_->children_) gatherComponents(*c, comps);
     for (Component* c : comps) c->onDestroy();
     components_.clear();
     unstarted_.clear();
@@ -184,11 +185,7 @@ void Scene::flushDestroys() {
                 if (std::find(batch.begin(), batch.end(), p) != batch.end()) ancestorPending = true;
             if (ancestorPending) continue;
             std::vector<Component*> comps;
-            std::function<void(Object&)> gather = [&](Object& x) {
-                for (auto& c : x.components_) comps.push_back(c.get());
-                for (auto& ch : x.children_) gather(*ch);
-            };
-            gather(*o);
+            gatherComponents(*o, comps);
             for (Component* c : comps) c->onDestroy();
             // Sorted, so dropping a subtree from the lists costs a search per component, not a scan.
             std::sort(comps.begin(), comps.end(), std::less<Component*>());

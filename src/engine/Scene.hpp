@@ -96,6 +96,8 @@ private:
         activationChanged();
     }
     void markDestroyed(Object& o);
+    // Appends the components of `o` and its subtree, depth first.
+    static void gatherComponents(Object& o, std::vector<Component*>& out);
     void startWaitingComponents();
     void track(Component* c); // a component that just started
 

@@ -29,8 +29,8 @@ void TweenManager::step(FramePhase) {
     if (parkedChanged_) unpark();
     const Time& time = scene_.time();
     stepping_ = true;
-    // Indexing, not iterators: callbacks may kill tweeners (only flags change) or create new
-    // ones (they wait in added_), so the vector itself stays put during the loop.
+    // Indexing, not iterators: callbacks may kill tweeners (only flags change), create new ones
+    // (they wait in added_) or play waiting ones, which join the list at once and move the index.
     for (std::size_t i = 0; i < tweeners_.size(); ++i) {
         Tweener& t = *tweeners_[i];
         if (t.killed_ || t.parent_) continue;
