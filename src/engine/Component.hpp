@@ -65,11 +65,9 @@ private:
     bool started_ = false;
     bool updates_ = true; // false once the base update() ran: nothing to call each frame
     bool destroyed_ = false;
-    // Waiting to start: the inactive object (its own or an ancestor) that held it back at the
-    // scene's last look, and the scene's reparent count then. While that object stays inactive
-    // and nothing was reparented, the component cannot be ready.
+    // Waiting to start: the nearest inactive object (its own or an ancestor) that holds it back,
+    // in whose waiting list it is; null while it is not in one.
     Object* heldBackBy_ = nullptr;
-    std::uint64_t heldBackAt_ = 0;
 };
 
 } // namespace engine

@@ -14,6 +14,7 @@ void Object::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
     scene_.activationChanged();
+    if (active && !waiting_.empty() && !destroyed_) scene_.wake(*this);
 }
 
 bool Object::activeInHierarchy() const {
@@ -43,7 +44,7 @@ void Object::setParent(Object* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     newParent->children_.push_back(std::move(self));
-    scene_.reparented(); // the new parents may be active where the old were not
+    scene_.reparented(*this); // the new parents may be active where the old were not
     if (worldPositionStays) {
         transform.setPosition(worldPos);
         transform.setRotation(worldRot);

@@ -94,6 +94,9 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;
     bool destroyed_ = false;
+    // Unstarted components that wait for this object to be active: it is the nearest inactive
+    // one above them (or their own). Handed back to the scene when it is activated.
+    std::vector<Component*> waiting_;
     mutable std::uint64_t activeCheckedAt_ = 0; // the scene's activation count activeInHierarchy_ is of
     mutable bool activeInHierarchy_ = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/Scene.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -31,7 +32,7 @@ Scene::~Scene() {
     for (auto& c : root_->children_) gatherComponents(*c, comps);
     for (Component* c : comps) c->onDestroy();
     components_.clear();
-    unstarted_.clear();
+    toLookAt_.clear();
     disabledWaiting_.clear();
     updating_.clear();
     shown_.clear();
@@ -60,8 +61,7 @@ Object& Scene::instantiate(const Template& tmpl, Object* parent, std::string nam
 void Scene::registerComponent(Component& c) {
     c.order_ = nextOrder_++;
     components_.push_back(&c);
-    unstarted_.push_back(&c);
-    componentsAdded_ = true;
+    toLookAt_.push_back(&c);
 }
 
 void Scene::markDestroyed(Object& o) {
@@ -120,46 +120,56 @@ void Scene::startAndUpdateComponents() {
 }
 
 void Scene::startWaitingComponents() {
-    // A waiting component can only become ready through an activation change, a new component,
-    // or its own enabled flag; without the first two only the disabled ones in an active
-    // hierarchy are looked at. On a full look, one still under the inactive object that held it
-    // back last time is passed over without walking its parents: most waiting components sit in
-    // hidden screens, and a dense song changes what is active every few frames.
-    const bool lookAtAll = componentsAdded_ || waitingCheckedAt_ != activationChanges_;
-    if (lookAtAll) {
-        componentsAdded_ = false;
-        waitingCheckedAt_ = activationChanges_;
-        disabledWaiting_.clear();
-    }
-    std::vector<Component*>& candidates = lookAtAll ? unstarted_ : disabledWaiting_;
-    const std::size_t waiting = candidates.size();
-    bool someStarted = false;
-    for (std::size_t i = 0; i < waiting; ++i) {
-        Component* c = candidates[i];
+    // Looks only at the components that may have become ready: new ones, the ones whose holder
+    // was activated or whose object moved, and the disabled ones in an active hierarchy. Most
+    // waiting components sit in hidden screens, and a dense song changes what is active every few
+    // frames: they were all looked through at every change. In creation order, as they would
+    // start if all were looked through.
+    if (toLookAt_.empty() && disabledWaiting_.empty()) return;
+    looking_.swap(toLookAt_);
+    const bool inOrder = looking_.empty(); // the disabled ones alone are
+    looking_.insert(looking_.end(), disabledWaiting_.begin(), disabledWaiting_.end());
+    disabledWaiting_.clear();
+    if (!inOrder)
+        std::sort(looking_.begin(), looking_.end(),
+                  [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    // start() may add components, wake or move objects (to toLookAt_, for the next frame) or
+    // destroy some (flagged).
+    for (Component* c : looking_) {
         if (c->started_ || c->destroyed_) continue;
-        if (lookAtAll && c->heldBackBy_ && c->heldBackAt_ == reparents_ && !c->heldBackBy_->active_) continue;
         if (c->isActiveAndEnabled()) {
             c->started_ = true;
-            someStarted = true;
             c->start();
             if (c->updates_ && !c->destroyed_) track(c);
             continue;
         }
-        if (!lookAtAll) continue;
-        c->heldBackBy_ = nullptr;
-        for (Object* o = c->object_; o; o = o->parent_)
-            if (!o->active_) {
-                c->heldBackBy_ = o;
-                break;
-            }
-        c->heldBackAt_ = reparents_;
-        if (!c->heldBackBy_ && !c->enabled) disabledWaiting_.push_back(c);
+        Object* holder = c->object_;
+        while (holder && holder->active_) holder = holder->parent_;
+        if (holder) {
+            c->heldBackBy_ = holder;
+            holder->waiting_.push_back(c);
+        } else {
+            disabledWaiting_.push_back(c);
+        }
     }
-    // start() may add components (appended) or destroy some (flagged): keep the waiting ones.
-    if (someStarted) {
-        std::erase_if(unstarted_, [](const Component* c) { return c->started_; });
-        std::erase_if(disabledWaiting_, [](const Component* c) { return c->started_; });
-    }
+    looking_.clear();
+}
+
+void Scene::wake(Object& o) {
+    for (Component* c : o.waiting_) c->heldBackBy_ = nullptr;
+    toLookAt_.insert(toLookAt_.end(), o.waiting_.begin(), o.waiting_.end());
+    o.waiting_.clear();
+}
+
+void Scene::reparented(Object& moved) {
+    activationChanged();
+    std::vector<Component*> comps;
+    gatherComponents(moved, comps);
+    for (Component* c : comps)
+        if (Object* holder = std::exchange(c->heldBackBy_, nullptr)) {
+            std::erase(holder->waiting_, c);
+            toLookAt_.push_back(c);
+        }
 }
 
 void Scene::track(Component* c) {
@@ -193,8 +203,15 @@ void Scene::flushDestroys() {
                 return std::binary_search(comps.begin(), comps.end(), c, std::less<Component*>());
             };
             std::erase_if(components_, gone);
-            std::erase_if(unstarted_, gone);
+            std::erase_if(toLookAt_, gone);
             std::erase_if(disabledWaiting_, gone);
+            // A waiting one's holder is its object or an ancestor: freed with it, or left without it.
+            std::vector<Object*> holders;
+            for (Component* c : comps)
+                if (c->heldBackBy_) holders.push_back(c->heldBackBy_);
+            std::sort(holders.begin(), holders.end(), std::less<Object*>());
+            holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+            for (Object* holder : holders) std::erase_if(holder->waiting_, gone);
             std::erase_if(updating_, gone);
             std::erase_if(shown_, gone);
             auto& siblings = o->parent_->children_;

@@ -91,10 +91,10 @@ public:
 private:
     friend class Object;
     void activationChanged() { ++activationChanges_; }
-    void reparented() {
-        ++reparents_;
-        activationChanged();
-    }
+    // The components that waited for `o` are looked at again at the next frame's start.
+    void wake(Object& o);
+    // `moved` has a new parent: what held its subtree's waiting components back may not any more.
+    void reparented(Object& moved);
     void markDestroyed(Object& o);
     // Appends the components of `o` and its subtree, depth first.
     static void gatherComponents(Object& o, std::vector<Component*>& out);
@@ -106,18 +106,19 @@ private:
     Input input_;
     std::unique_ptr<Object> root_;
     std::vector<Component*> components_; // creation order
-    std::vector<Component*> unstarted_;  // creation order; waiting for their object to be active
-    // Creation order: the waiting ones that are disabled in an active hierarchy. Nothing but their
-    // enabled flag, a plain field, can start them before the next activation change.
-    std::vector<Component*> disabledWaiting_;
-    std::vector<Component*> updating_; // creation order: started, with an update of their own
-    std::vector<Component*> shown_;    // the updating ones under active objects, as of shownAt_
-    std::uint64_t shownAt_ = 0;        // activationChanges_ when shown_ was made
-    bool updatingChanged_ = false;     // updating_ gained components since shown_ was made
+    // Unstarted components are in one of three places: in the waiting list of the inactive object
+    // that holds them back (looked at only when it is activated), here to be looked at again at
+    // the next frame's start (new ones, woken ones, moved ones), or, when they are disabled in an
+    // active hierarchy, among the disabled ones, looked at every frame: nothing but their enabled
+    // flag, a plain field, can start them.
+    std::vector<Component*> toLookAt_;
+    std::vector<Component*> disabledWaiting_; // creation order
+    std::vector<Component*> looking_;         // the frame's look, kept for its capacity
+    std::vector<Component*> updating_;        // creation order: started, with an update of their own
+    std::vector<Component*> shown_;           // the updating ones under active objects, as of shownAt_
+    std::uint64_t shownAt_ = 0;               // activationChanges_ when shown_ was made
+    bool updatingChanged_ = false;            // updating_ gained components since shown_ was made
     std::uint64_t activationChanges_ = 1;
-    std::uint64_t reparents_ = 1;        // how many times an object changed parent
-    std::uint64_t waitingCheckedAt_ = 0; // activationChanges_ when unstarted_ was last looked through
-    bool componentsAdded_ = false;       // since unstarted_ was last looked through
     std::uint64_t nextOrder_ = 1;
     std::vector<Object*> pendingDestroy_;
     std::unordered_map<std::type_index, std::unique_ptr<SceneService>> services_;

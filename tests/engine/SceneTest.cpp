@@ -224,6 +224,30 @@ TEST(Scene, AComponentUnderTwoInactiveObjectsWaitsForBoth) {
     EXPECT_TRUE(probe.hasStarted());
 }
 
+// Waiting components are kept with the inactive object that holds them back: one destroyed
+// meanwhile must leave that list, and one shown and hidden again between frames waits on.
+TEST(Scene, AHiddenScreensWaitingComponentsStartOnlyWhenItShowsAndOnlyIfStillThere) {
+    g_events.clear();
+    Harness h;
+    Object& screen = h.scene.createObject("screen");
+    screen.setActive(false);
+    Object& gone = screen.createChild("gone");
+    gone.add<Probe>("gone");
+    screen.createChild("kept").add<Probe>("kept");
+    h.frames(2);
+    g_events.clear();
+    h.scene.destroy(gone);
+    h.frame();
+    screen.setActive(true);
+    screen.setActive(false);
+    h.frame();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"gone.destroy"})) << "shown and hidden within a frame";
+    g_events.clear();
+    screen.setActive(true);
+    h.frame();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"kept.start", "kept.update"}));
+}
+
 TEST(Scene, UpdatesRunInCreationOrderWhateverOrderTheComponentsStartedIn) {
     g_events.clear();
     Harness h;
