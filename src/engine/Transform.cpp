@@ -20,8 +20,9 @@ Transform* Transform::parent() const {
 }
 
 Affine2 Transform::localMatrix() const {
-    float r = localRotation * std::numbers::pi_v<float> / 180.0f;
-    float cs = std::cos(r), sn = std::sin(r);
+    const float r = localRotation * std::numbers::pi_v<float> / 180.0f;
+    // Most objects are not turned; the cosine and sine of a zero angle are exact (the sign kept).
+    const float cs = r == 0.0f ? 1.0f : std::cos(r), sn = r == 0.0f ? r : std::sin(r);
     return {cs * localScale.x, sn * localScale.x, -sn * localScale.y,
             cs * localScale.y, localPosition.x,   localPosition.y};
 }
@@ -32,11 +33,17 @@ Affine2 Transform::worldMatrix() const {
     return m;
 }
 
+// Summed from the root down, as the world position of each ancestor in turn would.
+float Transform::worldZ() const {
+    Transform* p = parent();
+    return p ? p->worldZ() + localPosition.z : localPosition.z;
+}
+
 Vec3 Transform::position() const {
     Transform* p = parent();
     if (!p) return localPosition;
     Vec2 w = p->worldMatrix().apply(localPosition.xy());
-    return {w.x, w.y, p->position().z + localPosition.z};
+    return {w.x, w.y, p->worldZ() + localPosition.z};
 }
 
 void Transform::setPosition(Vec3 world) {
@@ -46,7 +53,7 @@ void Transform::setPosition(Vec3 world) {
         return;
     }
     Vec2 l = p->worldMatrix().inverse().apply(world.xy());
-    localPosition = {l.x, l.y, world.z - p->position().z};
+    localPosition = {l.x, l.y, world.z - p->worldZ()};
 }
 
 float Transform::rotation() const {

@@ -45,6 +45,8 @@ public:
     Vec2 inverseTransformPoint(Vec2 world) const { return worldMatrix().inverse().apply(world); }
 
 private:
+    float worldZ() const;
+
     Object& object_;
 };
 

@@ -345,6 +345,9 @@ TEST(Transform, WorldPlacementFollowsParents) {
     EXPECT_EQ(target.transform.position(), (Vec3{3, 7, 0}));
     target.transform.setPosition({0, 0, 0});
     EXPECT_EQ(target.transform.localPosition, (Vec3{-2, -10, 10}));
+    auto& deep = target.createChild("deep"); // depth is the sum of every ancestor's
+    deep.transform.localPosition = {1, 0, 5};
+    EXPECT_EQ(deep.transform.position(), (Vec3{1, 0, 5}));
 
     auto& scaled = h.scene.createObject("scaled");
     scaled.transform.localScale = {2, 0.5f, 1};
