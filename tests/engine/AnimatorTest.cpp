@@ -165,3 +165,21 @@ TEST(Animator, ClipOfOnlyADurationRunsItsFrameFunction) {
         << "sampled on entry and each frame up to its end, then Rest";
     EXPECT_TRUE(anim.isInState("Rest"));
 }
+
+// A transition is matched by index once looked up; states, parameters and transitions added after
+// the first frames must still be seen.
+TEST_F(TailEffect, TransitionsSeeWhatIsAddedAfterTheFirstFrames) {
+    anim.addTransition("", "Hit", "hit", true); // from any state; no "Hit" yet
+    anim.setBool("hit", true);
+    frame();
+    EXPECT_TRUE(anim.isInState("Idle")) << "a transition to a state there is not";
+    anim.addState("Hit", AnimationClip{}.withDuration(1.0f));
+    frame();
+    EXPECT_TRUE(anim.isInState("Hit"));
+    frame();
+    EXPECT_FLOAT_EQ(anim.stateTime(), 0.125f) << "from any state but its own: not entered again";
+    anim.addTransition("Hit", "UpKey", "key", true);
+    anim.addBool("key", true);
+    frame();
+    EXPECT_TRUE(anim.isInState("UpKey"));
+}

@@ -51,6 +51,7 @@ AnimatorState& Animator::addState(const std::string& name, AnimationClip clip, f
     }
     if (defaultState_ < 0) defaultState_ = i;
     bound_ = false; // the new curves need targets
+    linksResolved_ = false;
     return states_[static_cast<std::size_t>(i)];
 }
 
@@ -81,6 +82,7 @@ void Animator::addExitTransition(const std::string& from, const std::string& to)
 void Animator::addTransition(const AnimatorTransition& transition) {
     if (!transition.parameter.empty() && !findParam(transition.parameter)) addBool(transition.parameter);
     transitions_.push_back(transition);
+    linksResolved_ = false;
 }
 
 void Animator::addBool(const std::string& name, bool defaultValue) {
@@ -90,6 +92,7 @@ void Animator::addBool(const std::string& name, bool defaultValue) {
         return;
     }
     params_.push_back({name, defaultValue, defaultValue});
+    linksResolved_ = false;
 }
 
 void Animator::setBool(const std::string& name, bool value) {
@@ -293,16 +296,30 @@ void Animator::write(Binding& b, float v) {
     }
 }
 
-const AnimatorTransition* Animator::findTransition(bool clipEnded) const {
-    const std::string& cur = currentStateName();
+void Animator::resolveLinks() {
+    links_.clear();
     for (const AnimatorTransition& t : transitions_) {
-        if (t.atExit != clipEnded) continue;
-        if (t.from.empty() ? t.to == cur : t.from != cur) continue;
+        Link l;
+        if (!t.from.empty()) l.from = findState(t.from) >= 0 ? findState(t.from) : Link::NEVER;
+        l.to = findState(t.to);
         if (!t.parameter.empty()) {
             const Param* p = findParam(t.parameter);
-            if (!p || p->value != t.whenTrue) continue;
+            l.param = p ? static_cast<int>(p - params_.data()) : Link::NEVER;
+            if (!p) l.to = Link::NEVER;
         }
-        if (findState(t.to) < 0) continue;
+        links_.push_back(l);
+    }
+    linksResolved_ = true;
+}
+
+const AnimatorTransition* Animator::findTransition(bool clipEnded) {
+    if (!linksResolved_) resolveLinks();
+    for (std::size_t i = 0; i < transitions_.size(); ++i) {
+        const AnimatorTransition& t = transitions_[i];
+        const Link& l = links_[i];
+        if (t.atExit != clipEnded || l.to == Link::NEVER) continue;
+        if (l.from == Link::ANY ? l.to == current_ : l.from != current_) continue;
+        if (l.param >= 0 && params_[static_cast<std::size_t>(l.param)].value != t.whenTrue) continue;
         return &t;
     }
     return nullptr;

@@ -100,12 +100,25 @@ private:
     void enter(int state, float seconds);
     void sample();
     void write(Binding& b, float value);
-    const AnimatorTransition* findTransition(bool clipEnded) const;
+    const AnimatorTransition* findTransition(bool clipEnded);
     float clipDuration(int state) const;
+
+    // A transition's names as indices, looked up again after states, parameters or transitions
+    // were added: every animator looks for a transition every frame.
+    struct Link {
+        static constexpr int ANY = -2;   // from any state other than `to`
+        static constexpr int NEVER = -1; // names a state or parameter there is not
+        int from = ANY;
+        int to = NEVER;
+        int param = -1; // -1: none
+    };
+    void resolveLinks();
 
     std::vector<AnimatorState> states_;
     std::vector<std::vector<int>> stateBindings_; // per state, per curve: index into bindings_
     std::vector<AnimatorTransition> transitions_;
+    std::vector<Link> links_; // one per transition, once resolved
+    bool linksResolved_ = false;
     std::vector<Param> params_;
     std::vector<Binding> bindings_;
     std::vector<char> animated_; // scratch: bindings animated by the state being entered
