@@ -26,7 +26,7 @@ constexpr auto LOAD_BOUND = 20s; // a loaded machine, or a sanitizer build, load
 TEST(CurlLibrary, TheGameLinksNoneOfCurlsLibraries) {
     const apptest::CommandResult ldd = apptest::runCommand("ldd " + std::string(TAMBERLIT_EXE));
     ASSERT_EQ(ldd.status, 0);
-    EXPECT_NE(ldd.out.find("libsqlite3"), std::string::npos) << ldd.out;
+    EXPECT_NE(ldd.out.find("libmpg123"), std::string::npos) << ldd.out; // the listing worked
     for (const char* lib : {"libcurl", "libgnutls", "libssh2", "libldap", "libnghttp2", "libgssapi"})
         EXPECT_EQ(ldd.out.find(lib), std::string::npos) << lib << " in\n" << ldd.out;
 }

@@ -16,7 +16,7 @@ TEST(WindowModule, TheGameLinksNoneOfTheWindowsLibraries) {
     std::string linked;
     std::array<char, 512> buf{};
     while (fgets(buf.data(), int(buf.size()), p.get())) linked += buf.data();
-    EXPECT_NE(linked.find("libsqlite3"), std::string::npos) << linked;
+    EXPECT_NE(linked.find("libmpg123"), std::string::npos) << linked; // the listing worked
     for (const char* lib : {"libSDL2", "libopenal", "libfreetype", "libX11"})
         EXPECT_EQ(linked.find(lib), std::string::npos) << lib << " in\n" << linked;
 }
