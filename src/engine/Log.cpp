@@ -6,10 +6,15 @@
 
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 
 namespace engine {
 
 namespace {
+
+static_assert(static_cast<int>(Log::Level::error) == spdlog::level::err &&
+              static_cast<int>(Log::Level::off) == spdlog::level::off);
+spdlog::level::level_enum toSpdlog(Log::Level level) { return static_cast<spdlog::level::level_enum>(level); }
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }
 
@@ -24,9 +29,7 @@ std::string unknownLevel(const std::string& name) {
     return "no log level " + Log::escaped(name) + " (trace, debug, info, warn, error, critical, off); the level stays";
 }
 
-} // namespace
-
-spdlog::logger& Log::get() {
+spdlog::logger& logger() {
     static std::shared_ptr<spdlog::logger> logger = [] {
         auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
         auto l = std::make_shared<spdlog::logger>("tamberlit", sink);
@@ -43,14 +46,18 @@ spdlog::logger& Log::get() {
     return *logger;
 }
 
-void Log::write(spdlog::level::level_enum level, const std::string& line) {
-    spdlog::logger& l = get();
-    if (!l.should_log(level)) return;
+} // namespace
+
+void Log::write(Level level, const std::string& line) {
+    spdlog::logger& l = logger();
+    if (!l.should_log(toSpdlog(level))) return;
     if (std::none_of(line.begin(), line.end(), isControl))
-        l.log(level, line);
+        l.log(toSpdlog(level), line);
     else
-        l.log(level, escaped(line));
+        l.log(toSpdlog(level), escaped(line));
 }
+
+bool Log::writes(Level level) { return logger().should_log(toSpdlog(level)); }
 
 std::string Log::escaped(const std::string& line) {
     static constexpr char HEX[] = "0123456789abcdef";
@@ -81,7 +88,7 @@ bool Log::setLevel(const std::string& level) {
         warn(unknownLevel(level));
         return false;
     }
-    get().set_level(*named);
+    logger().set_level(*named);
     return true;
 }
 
@@ -104,17 +111,17 @@ protected:
 };
 
 LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
-    auto& l = Log::get();
-    previousLevel_ = l.level();
+    auto& l = logger();
+    previousLevel_ = static_cast<Log::Level>(l.level());
     l.set_level(spdlog::level::trace);
     l.sinks().push_back(sink_);
 }
 
 LogCapture::~LogCapture() {
-    auto& l = Log::get();
+    auto& l = logger();
     auto& sinks = l.sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    l.set_level(previousLevel_);
+    l.set_level(toSpdlog(previousLevel_));
 }
 
 std::vector<std::string> LogCapture::lines() const { return sink_->snapshot(); }

@@ -1,26 +1,27 @@
 #pragma once
 // The engine's log: one spdlog logger for the whole process. Game code writes its debug lines
-// here ("hide loading screen ", ...); tests attach a capture sink to read them back.
+// here ("hide loading screen ", ...); tests attach a capture sink to read them back. spdlog itself
+// stays in Log.cpp, compiled from its headers: its shared library binds some 1200 symbols at every
+// start of the game.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
-
-#include <spdlog/spdlog.h>
 
 namespace engine {
 
 class Log {
 public:
-    static spdlog::logger& get();
+    enum class Level { trace, debug, info, warn, error, critical, off }; // spdlog's, in its order
 
     // Control characters in a line (CR, LF, ESC, ...) are written as escapes (\r, \n, \x1b), so a
     // value from outside, such as an address from the environment, cannot forge a line of its own.
-    static void debug(const std::string& line) { write(spdlog::level::debug, line); }
-    static void info(const std::string& line) { write(spdlog::level::info, line); }
-    static void warn(const std::string& line) { write(spdlog::level::warn, line); }
-    static void error(const std::string& line) { write(spdlog::level::err, line); }
-    static void write(spdlog::level::level_enum level, const std::string& line);
+    static void debug(const std::string& line) { write(Level::debug, line); }
+    static void info(const std::string& line) { write(Level::info, line); }
+    static void warn(const std::string& line) { write(Level::warn, line); }
+    static void error(const std::string& line) { write(Level::error, line); }
+    static void write(Level level, const std::string& line);
+    // Whether lines of `level` are written now: a line costly to build can be skipped.
+    static bool writes(Level level);
     // `line` as the log writes it.
     static std::string escaped(const std::string& line);
 
@@ -46,7 +47,7 @@ public:
 private:
     struct Sink;
     std::shared_ptr<Sink> sink_;
-    spdlog::level::level_enum previousLevel_;
+    Log::Level previousLevel_;
 };
 
 } // namespace engine

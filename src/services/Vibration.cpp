@@ -24,7 +24,7 @@ void Vibration::vibrate(int milliseconds) {
     const bool rumbled = motor && motor->rumble(milliseconds);
     if (rumbled) ++s.rumbles;
     // Built only when someone reads debug lines: a hit must not allocate.
-    if (engine::Log::get().should_log(spdlog::level::debug))
+    if (engine::Log::writes(engine::Log::Level::debug))
         engine::Log::debug("vibrate " + std::to_string(milliseconds) + (rumbled ? " (rumble)" : ""));
 }
 
