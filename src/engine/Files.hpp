@@ -3,6 +3,7 @@
 // only through here.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,27 @@ public:
     // Adds `text` at the end of the file, creating it if needed, in one write: a log or journal
     // line never lands half in one run and half in the next. Returns false (and logs) on failure.
     [[nodiscard]] static bool appendText(const std::string& path, const std::string& text);
+};
+
+// A file's bytes mapped read-only, to be read once without copying them; unmapped when it goes.
+// Mapping a file costs a page fault for every sixteen pages, where reading it into memory costs
+// one for each page and a copy. The pages are the file's own: one cut shorter by another program
+// while it is mapped would fault on the lost ones, so it is for files the game itself writes
+// whole (by renaming them into place) or ships.
+class MappedFile {
+public:
+    // None when the file cannot be opened or mapped; an empty file maps to no bytes.
+    [[nodiscard]] static std::optional<MappedFile> open(const std::string& path);
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&&) = delete;
+    MappedFile(const MappedFile&) = delete;
+    ~MappedFile();
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+
+private:
+    MappedFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0; // bytes
 };
 
 // A file written piece by piece, for what is too large to hold in memory (a download's body). It is

@@ -87,3 +87,28 @@ TEST_F(FilesReadAtMost, AFileThatSaysItIsEmptyButIsNotStillMeetsTheCap) {
 }
 
 } // namespace
+
+// Sounds and songs are mapped for their length scan: every kind of path must give its bytes or
+// nothing, and never wait (a pipe) or map what is not a file.
+TEST_F(FilesReadAtMost, AMappedFileShowsItsBytesAndNothingElseMaps) {
+    const std::string text = "ID3 and some frames";
+    std::ofstream(dir / "song.mp3", std::ios::binary) << text;
+    std::ofstream(dir / "empty.mp3", std::ios::binary);
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    const std::pair<std::string, std::optional<std::string>> rows[] = {
+        {(dir / "song.mp3").string(), text},
+        {(dir / "empty.mp3").string(), std::string()},
+        {(dir / "missing.mp3").string(), std::nullopt},
+        {(dir / "folder").string(), std::nullopt},
+        {(dir / "pipe").string(), std::nullopt},
+        {"/dev/zero", std::nullopt},
+    };
+    for (const auto& [path, expected] : rows) {
+        const std::optional<engine::MappedFile> mapped = engine::MappedFile::open(path);
+        ASSERT_EQ(mapped.has_value(), expected.has_value()) << path;
+        if (mapped) {
+            EXPECT_EQ(std::string(mapped->bytes().begin(), mapped->bytes().end()), *expected) << path;
+        }
+    }
+}

@@ -31,19 +31,14 @@ double AudioClip::maxSeconds() {
 }
 
 std::shared_ptr<AudioClip> AudioClip::loadMp3File(const std::string& path) {
-    // Read whole: mpg123 reads a file one frame at a time, a system call for every 26 ms of audio.
-    std::optional<Bytes> mp3;
-    try {
-        mp3 = Files::readAll(path);
-    } catch (const std::bad_alloc&) {
-        Log::error("cannot load audio " + path + ": out of memory");
-        return nullptr;
-    }
+    // Mapped whole for the length scan: mpg123 reads a file one frame at a time, a system call for
+    // every 26 ms of audio, and a copy in memory cost more than the scan (zeroed, read, freed).
+    const std::optional<MappedFile> mp3 = MappedFile::open(path);
     if (!mp3) {
         Log::error("cannot load audio " + path + ": cannot open it");
         return nullptr;
     }
-    return loadMp3(path, path, std::make_shared<const Bytes>(std::move(*mp3)));
+    return loadMp3(path, path, mp3->bytes(), nullptr);
 }
 
 std::shared_ptr<AudioClip> AudioClip::loadMp3Memory(const std::uint8_t* data, std::size_t size,
@@ -57,16 +52,18 @@ std::shared_ptr<AudioClip> AudioClip::loadMp3Memory(const std::uint8_t* data, st
 }
 
 std::shared_ptr<AudioClip> AudioClip::loadMp3Memory(std::vector<std::uint8_t> mp3, const std::string& name) {
-    return loadMp3(name, {}, std::make_shared<const Bytes>(std::move(mp3)));
+    auto kept = std::make_shared<const Bytes>(std::move(mp3));
+    return loadMp3(name, {}, *kept, kept);
 }
 
 // Every failure of a load, allocation included, ends here in one log line. A clip of a file keeps
-// the path and reads the file again when it is decoded; one of bytes keeps the bytes.
+// the path and reads the file again when it is decoded; one of bytes keeps the bytes (`kept`, which
+// `mp3` shows).
 std::shared_ptr<AudioClip> AudioClip::loadMp3(const std::string& name, const std::string& path,
-                                              std::shared_ptr<const Bytes> mp3) {
+                                              std::span<const std::uint8_t> mp3, std::shared_ptr<const Bytes> kept) {
     std::string error;
     try {
-        std::unique_ptr<Mp3Decoder> d = Mp3Decoder::open(mp3->data(), mp3->size(), error);
+        std::unique_ptr<Mp3Decoder> d = Mp3Decoder::open(mp3.data(), mp3.size(), error);
         const std::int64_t frames = d ? d->scanLength(error) : -1;
         const double limit = frames > 0 ? maxSeconds() : 0.0;
         if (frames == 0) {
@@ -85,7 +82,7 @@ std::shared_ptr<AudioClip> AudioClip::loadMp3(const std::string& name, const std
             clip->channels_ = d->channels();
             clip->samples_ = frames;
             clip->path_ = path;
-            if (path.empty()) clip->mp3_ = std::move(mp3);
+            if (path.empty()) clip->mp3_ = std::move(kept);
             return clip;
         }
     } catch (const std::bad_alloc&) {

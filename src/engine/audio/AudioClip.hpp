@@ -55,7 +55,8 @@ public:
 private:
     friend class ClipStream; // reads the source below a piece at a time
     static std::shared_ptr<AudioClip> loadMp3(const std::string& name, const std::string& path,
-                                              std::shared_ptr<const std::vector<std::uint8_t>> mp3);
+                                              std::span<const std::uint8_t> mp3,
+                                              std::shared_ptr<const std::vector<std::uint8_t>> kept);
     bool decodeInto(std::span<std::int16_t> out) const; // mutex_ held
 
     std::string name_;
