@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   # build and run
   cmake g++ pkg-config ninja-build libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libopenal-dev
-  libmpg123-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libzip-dev nlohmann-json3-dev
+  libmpg123-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev libzip-dev libminizip-dev nlohmann-json3-dev
   libsimdjson-dev libspdlog-dev libfmt-dev libcli11-dev libtweeny-dev fonts-dejavu-core
   # content tools
   libfluidsynth-dev fluid-soundfont-gm libmp3lame-dev

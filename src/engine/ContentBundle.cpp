@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include <zip.h>
+#include <minizip/unzip.h>
 
 #include "engine/Log.hpp"
 #include "engine/Resources.hpp"
@@ -27,50 +27,67 @@ std::vector<std::shared_ptr<ContentBundle>>& registry() {
     return bundles;
 }
 
-std::string zipErrorText(zip_error_t& err) {
-    std::string text = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    return text;
-}
+constexpr std::size_t PIECE = 64 * 1024; // bytes asked of minizip at a time
 
-constexpr std::size_t PIECE = 64 * 1024; // bytes asked of libzip at a time
-
-// Reads entry `index` to its end, handing each piece to `take`: libzip checks the CRC only when the
-// end is reached. The declared size bounds the read, since libzip lets a deflate stream inflate
-// past it. Empty on success, else what is wrong.
-template <class Take>
-std::string readEntry(zip_t* archive, zip_uint64_t index, std::uint64_t declared, Take&& take) {
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (!file) return zip_strerror(archive);
-    auto piece = std::make_unique<std::uint8_t[]>(PIECE);
-    std::uint64_t done = 0; // bytes
-    std::string error;
-    for (;;) {
-        const zip_int64_t got = zip_fread(file, piece.get(), PIECE);
-        if (got < 0) {
-            error = zip_file_strerror(file);
-            break;
-        }
-        if (got == 0) break;
-        done += static_cast<std::uint64_t>(got);
-        if (done > declared) {
-            error = "more than the " + std::to_string(declared) + " bytes it declares";
-            break;
-        }
-        take(piece.get(), static_cast<std::size_t>(got));
+const char* unzipErrorText(int code) {
+    switch (code) {
+    case UNZ_CRCERROR:
+        return "CRC error";
+    case UNZ_BADZIPFILE:
+        return "not a zip entry it can read";
+    case UNZ_ERRNO:
+        return "read error";
+    case UNZ_PARAMERROR:
+    case UNZ_INTERNALERROR:
+        return "internal error";
+    default:
+        return code < 0 ? "its compressed data is damaged" : "read error";
     }
-    zip_fclose(file);
-    if (error.empty() && done != declared)
-        error = std::to_string(done) + " of the " + std::to_string(declared) + " bytes it declares";
-    return error;
-}
-
-bool statEntry(zip_t* archive, zip_uint64_t index, zip_stat_t& st) {
-    zip_stat_init(&st);
-    return zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_NAME);
 }
 
 } // namespace
+
+// The archive's bytes as minizip reads a file: opened once, read and sought in place.
+struct ContentBundle::Reader {
+    const Bytes* bytes = nullptr;
+    std::uint64_t at = 0; // bytes from the start
+
+    static voidpf ZCALLBACK open(voidpf opaque, const void*, int) { return opaque; }
+    static uLong ZCALLBACK read(voidpf, voidpf stream, void* buf, uLong size) {
+        auto& r = *static_cast<Reader*>(stream);
+        const std::uint64_t left = r.at < r.bytes->size() ? r.bytes->size() - r.at : 0;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
+        std::copy_n(r.bytes->data() + r.at, n, static_cast<std::uint8_t*>(buf));
+        r.at += n;
+        return static_cast<uLong>(n);
+    }
+    static uLong ZCALLBACK write(voidpf, voidpf, const void*, uLong) { return 0; }
+    static ZPOS64_T ZCALLBACK tell(voidpf, voidpf stream) { return static_cast<Reader*>(stream)->at; }
+    static long ZCALLBACK seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+        auto& r = *static_cast<Reader*>(stream);
+        const std::uint64_t size = r.bytes->size();
+        std::uint64_t base = 0;
+        if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+            base = r.at;
+        else if (origin == ZLIB_FILEFUNC_SEEK_END)
+            base = size;
+        else if (origin != ZLIB_FILEFUNC_SEEK_SET)
+            return -1;
+        if (offset > size || base > size - offset) return -1;
+        r.at = base + offset;
+        return 0;
+    }
+    static int ZCALLBACK close(voidpf, voidpf) { return 0; }
+    static int ZCALLBACK error(voidpf, voidpf) { return 0; }
+
+    zlib_filefunc64_def functions() { return {open, read, write, tell, seek, close, error, this}; }
+};
+
+struct ContentBundle::Entry {
+    std::string name;
+    std::uint64_t declared = 0; // bytes, as its central directory record says
+    unz64_file_pos at{};
+};
 
 ContentBundle::Limits ContentBundle::limits() {
     const Settings& settings = Settings::instance();
@@ -78,7 +95,7 @@ ContentBundle::Limits ContentBundle::limits() {
 }
 
 std::shared_ptr<ContentBundle> ContentBundle::loadFromMemory(Bytes bytes, const std::string& name) {
-    // libzip takes an empty buffer for an empty archive; a bundle always has content.
+    // No bytes are no archive: a bundle always has content.
     if (bytes.empty()) {
         Log::warn("cannot open bundle " + name + ": no bytes");
         return nullptr;
@@ -88,22 +105,15 @@ std::shared_ptr<ContentBundle> ContentBundle::loadFromMemory(Bytes bytes, const 
         bundle->name_ = name;
         bundle->bytes_ = std::move(bytes);
 
-        zip_error_t err;
-        zip_error_init(&err);
-        zip_source_t* src = zip_source_buffer_create(bundle->bytes_.data(), bundle->bytes_.size(), 0, &err);
-        if (!src) {
-            Log::warn("cannot open bundle " + name + ": " + zipErrorText(err));
+        bundle->reader_ = std::make_unique<Reader>();
+        bundle->reader_->bytes = &bundle->bytes_;
+        zlib_filefunc64_def functions = bundle->reader_->functions();
+        bundle->archive_ = unzOpen2_64(name.c_str(), &functions);
+        if (!bundle->archive_) {
+            Log::warn("cannot open bundle " + name + ": not a zip archive");
             return nullptr;
         }
-        zip_t* archive = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
-        if (!archive) {
-            zip_source_free(src);
-            Log::warn("cannot open bundle " + name + ": " + zipErrorText(err));
-            return nullptr;
-        }
-        zip_error_fini(&err);
-        bundle->archive_ = archive;
-        if (const std::string why = bundle->checkDeclaredSizes(); !why.empty()) {
+        if (const std::string why = bundle->indexEntries(); !why.empty()) {
             Log::warn("cannot open bundle " + name + ": " + why);
             return nullptr;
         }
@@ -117,24 +127,66 @@ std::shared_ptr<ContentBundle> ContentBundle::loadFromMemory(Bytes bytes, const 
     }
 }
 
-std::string ContentBundle::checkDeclaredSizes() const {
+std::string ContentBundle::indexEntries() {
     const Limits limit = limits();
     std::uint64_t total = 0; // bytes
-    const zip_int64_t n = zip_get_num_entries(archive_, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        if (!statEntry(archive_, static_cast<zip_uint64_t>(i), st))
-            return "entry " + std::to_string(i) + " has no name or size";
-        if (st.size > limit.entryBytes)
-            return std::string(st.name) + " declares " + std::to_string(st.size) + " bytes, more than the " +
+    std::string entryName;
+    for (int rc = unzGoToFirstFile(archive_); rc != UNZ_END_OF_LIST_OF_FILE; rc = unzGoToNextFile(archive_)) {
+        const std::string which = "entry " + std::to_string(entries_.size());
+        unz_file_info64 info{};
+        if (rc != UNZ_OK || unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return which + " has no readable record";
+        entryName.assign(info.size_filename, '\0');
+        Entry e;
+        if (unzGetCurrentFileInfo64(archive_, &info, entryName.data(), static_cast<uLong>(entryName.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(archive_, &e.at) != UNZ_OK)
+            return which + " has no readable record";
+        e.name = entryName;
+        e.declared = info.uncompressed_size;
+        if (e.declared > limit.entryBytes)
+            return e.name + " declares " + std::to_string(e.declared) + " bytes, more than the " +
                    std::to_string(limit.entryBytes) + " bytes an entry may have (" +
                    Settings::BUNDLE_ENTRY_MAX_BYTES.key + ")";
-        total += st.size;
+        total += e.declared;
         if (total > limit.totalBytes)
             return "its entries declare more than the " + std::to_string(limit.totalBytes) +
                    " bytes a bundle may have (" + Settings::BUNDLE_TOTAL_MAX_BYTES.key + ")";
+        entries_.push_back(std::move(e));
     }
     return {};
+}
+
+const ContentBundle::Entry* ContentBundle::find(const std::string& entry) const {
+    for (const Entry& e : entries_)
+        if (e.name == entry) return &e;
+    return nullptr;
+}
+
+// minizip never gives more than the entry declares, and checks the CRC when the end is reached.
+template <class Take>
+std::string ContentBundle::readEntry(const Entry& e, Take&& take) const {
+    unz64_file_pos at = e.at;
+    if (unzGoToFilePos64(archive_, &at) != UNZ_OK) return "cannot find it";
+    if (const int rc = unzOpenCurrentFile(archive_); rc != UNZ_OK) return unzipErrorText(rc);
+    auto piece = std::make_unique<std::uint8_t[]>(PIECE);
+    std::uint64_t done = 0; // bytes
+    std::string error;
+    for (;;) {
+        const int got = unzReadCurrentFile(archive_, piece.get(), static_cast<unsigned>(PIECE));
+        if (got < 0) {
+            error = unzipErrorText(got);
+            break;
+        }
+        if (got == 0) break;
+        done += static_cast<std::uint64_t>(got);
+        take(piece.get(), static_cast<std::size_t>(got));
+    }
+    const int closed = unzCloseCurrentFile(archive_);
+    if (error.empty() && done != e.declared)
+        error = std::to_string(done) + " of the " + std::to_string(e.declared) + " bytes it declares";
+    if (error.empty() && closed != UNZ_OK) error = unzipErrorText(closed);
+    return error;
 }
 
 void ContentBundle::unloadAllBundles(bool unloadLoadedAssets) {
@@ -155,9 +207,11 @@ ContentBundle::~ContentBundle() { close(false); }
 
 void ContentBundle::close(bool unloadLoadedAssets) {
     if (archive_) {
-        zip_discard(archive_); // read-only: nothing to write back
+        unzClose(archive_);
         archive_ = nullptr;
     }
+    entries_.clear();
+    reader_.reset();
     bytes_ = Bytes();
     if (unloadLoadedAssets)
         for (auto& weak : loadedClips_)
@@ -175,28 +229,22 @@ void ContentBundle::unload(bool unloadLoadedAssets) {
 
 std::vector<std::string> ContentBundle::entryNames() const {
     std::vector<std::string> names;
-    if (!archive_) return names;
-    const zip_int64_t n = zip_get_num_entries(archive_, 0);
-    for (zip_int64_t i = 0; i < n; ++i)
-        if (const char* entry = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0)) names.emplace_back(entry);
+    for (const Entry& e : entries_) names.push_back(e.name);
     return names;
 }
 
-bool ContentBundle::contains(const std::string& entry) const {
-    return archive_ && zip_name_locate(archive_, entry.c_str(), 0) >= 0;
-}
+bool ContentBundle::contains(const std::string& entry) const { return archive_ && find(entry); }
 
 std::optional<Bytes> ContentBundle::readAll(const std::string& entry) const {
     if (!archive_) return std::nullopt;
-    const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), 0);
-    zip_stat_t st;
-    if (index < 0 || !statEntry(archive_, static_cast<zip_uint64_t>(index), st)) return std::nullopt;
+    const Entry* e = find(entry);
+    if (!e) return std::nullopt;
     try {
         // The declared size is taken at once only up to the archive's own size, so a lie costs no
         // more than what we already hold (a stored entry, the most of a bundle, fits exactly).
         // Past that the buffer doubles with what has come out, and takes the declared size once a
         // doubling would reach half of it: never more than four times what has been read.
-        const std::uint64_t declared = st.size;
+        const std::uint64_t declared = e->declared;
         Bytes out;
         out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, bytes_.size())));
         const auto take = [&out, declared](const std::uint8_t* data, std::size_t size) {
@@ -207,7 +255,7 @@ std::optional<Bytes> ContentBundle::readAll(const std::string& entry) const {
             }
             out.insert(out.end(), data, data + size);
         };
-        const std::string error = readEntry(archive_, static_cast<zip_uint64_t>(index), declared, take);
+        const std::string error = readEntry(*e, take);
         if (!error.empty()) {
             Log::warn("bundle " + name_ + ": " + entry + " is damaged (" + error + ")");
             return std::nullopt;
@@ -221,14 +269,10 @@ std::optional<Bytes> ContentBundle::readAll(const std::string& entry) const {
 
 bool ContentBundle::verifyAll() const {
     if (!archive_) return false;
-    const zip_int64_t n = zip_get_num_entries(archive_, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        if (!statEntry(archive_, static_cast<zip_uint64_t>(i), st)) return false;
-        const std::string error =
-            readEntry(archive_, static_cast<zip_uint64_t>(i), st.size, [](const std::uint8_t*, std::size_t) {});
+    for (const Entry& e : entries_) {
+        const std::string error = readEntry(e, [](const std::uint8_t*, std::size_t) {});
         if (!error.empty()) {
-            Log::warn("bundle " + name_ + ": " + st.name + " is damaged (" + error + ")");
+            Log::warn("bundle " + name_ + ": " + e.name + " is damaged (" + error + ")");
             return false;
         }
     }

@@ -5,9 +5,9 @@
 //
 // A bundle comes from a download, so nothing in it is trusted: an entry may declare at most
 // "bundleEntryMaxBytes" and all of them together "bundleTotalMaxBytes", or the bundle does not open;
-// an entry is read in pieces into memory that grows with what has come out, and to its end, so
-// that libzip checks its CRC and an entry that inflates past its declared size is caught. Running
-// out of memory is a failed load with one log line, never an abort.
+// an entry is read in pieces into memory that grows with what has come out, never past its declared
+// size, and to its end, so that its CRC is checked. Running out of memory is a failed load with one
+// log line, never an abort.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "engine/Files.hpp"
-
-struct zip;
 
 namespace engine {
 
@@ -62,13 +60,21 @@ public:
 private:
     ContentBundle() = default;
     void close(bool unloadLoadedAssets);
-    // Empty when every entry's declared size is within the limits, else what is not.
-    std::string checkDeclaredSizes() const;
+    // Lists the entries; empty when every one's declared size is within the limits, else what is not.
+    std::string indexEntries();
     std::shared_ptr<Chart> parseChart(const std::string& assetName);
+    struct Entry;
+    const Entry* find(const std::string& entry) const;
+    // Reads `e` to its end, handing each piece to `take`; empty on success, else what is wrong.
+    template <class Take>
+    std::string readEntry(const Entry& e, Take&& take) const;
 
+    struct Reader; // minizip's view of bytes_
     std::string name_;
-    Bytes bytes_; // the archive; libzip reads it in place
-    zip* archive_ = nullptr;
+    Bytes bytes_; // the archive, read in place
+    std::unique_ptr<Reader> reader_;
+    void* archive_ = nullptr; // minizip's unzFile
+    std::vector<Entry> entries_;
     std::vector<std::weak_ptr<AudioClip>> loadedClips_;
 };
 

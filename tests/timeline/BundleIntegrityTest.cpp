@@ -70,7 +70,8 @@ TEST_F(BundleIntegrity, ADamagedBundleEndsInOneLineAndNothingLoaded) {
          [] { return declareSize(songZip(), "Song.chart.json", MIB << 20); },
          {},
          false,
-         "Song.chart.json declares 1099511627776 bytes, more than the 67108864 bytes an entry may have "
+         // The archive has no zip64 end record, so its reader takes the 32-bit field (4 GiB - 1).
+         "Song.chart.json declares 4294967295 bytes, more than the 67108864 bytes an entry may have "
          "(bundleEntryMaxBytes)"},
         {"an entry declaring 4 GiB",
          [] { return declareSize(songZip(), "Song.mp3", 0xfffffff0u); },
@@ -99,7 +100,8 @@ TEST_F(BundleIntegrity, ADamagedBundleEndsInOneLineAndNothingLoaded) {
          },
          {},
          true,
-         "Song.chart.json is damaged (more than the 1048576 bytes it declares)"},
+         // Inflated no further than it declares, it cannot match the CRC of the whole.
+         "Song.chart.json is damaged (CRC error)"},
         {"a stored MP3 with a wrong CRC",
          [] { return bundletest::damageData(songZip(), "Song.mp3"); },
          {},

@@ -462,15 +462,15 @@ TEST_F(ContentTool, EverySubcommandAnswersThroughTheFront) {
         EXPECT_NE(r.output.find(sub), std::string::npos) << sub;
 }
 
-// The cipher starts as fast as a program that only links libcrypto: the front must not load the
-// synthesizer, the encoder, the archive or network libraries, nor anything of the window.
+// The cipher starts as fast as a program that only has libcrypto (linked in): the front must not
+// load the synthesizer, the encoder, the archive or network libraries, nor anything of the window.
 TEST_F(ContentTool, TheCipherFrontLinksNoneOfTheOtherToolsLibraries) {
     const apptest::CommandResult ldd = apptest::runCommand("ldd " + tooltest::contentTool().string());
     const std::string& linked = ldd.out;
     ASSERT_EQ(ldd.status, 0) << linked;
-    EXPECT_NE(linked.find("libcrypto"), std::string::npos) << linked;
-    for (const char* lib :
-         {"libfluidsynth", "libmp3lame", "libzip", "libcpp-httplib", "libsqlite3", "libSDL2", "libopenal", "libcurl"})
+    EXPECT_NE(linked.find("libc.so"), std::string::npos) << linked; // the listing worked
+    for (const char* lib : {"libfluidsynth", "libmp3lame", "libzip", "libminizip", "libcpp-httplib", "libsqlite3",
+                            "libcrypto", "libSDL2", "libopenal", "libcurl"})
         EXPECT_EQ(linked.find(lib), std::string::npos) << lib << " in\n" << linked;
 }
 
