@@ -158,6 +158,7 @@ void InGameController::TracknotesMissedReset() {
 }
 
 void InGameController::startGame() {
+    vibrates = rootController && rootController->isVibrate();
     musicGameController->StartPlaying();
     flagGameState = GameState::ISPLAYING;
 }

@@ -214,5 +214,5 @@ bool InGameController::shouldShakeStrong(const TileInfo* ti) const {
 }
 
 void InGameController::vibrate() {
-    if (rootController && rootController->isVibrate()) Vibration::vibrate(VIBRATION_MS);
+    if (vibrates) Vibration::vibrate(VIBRATION_MS);
 }

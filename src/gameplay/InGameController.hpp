@@ -103,6 +103,9 @@ public:
     int countNotePressed = 0;
     int countNoteMissed = 0;
     GameState flagGameState = GameState::PREPARE;
+    // The vibration setting as the run started: it changes only in the menu's settings, and
+    // reading it from the store on every hit cost more than the rest of the hit.
+    bool vibrates = false;
     float scaleDistance = constScaleDistance;
     float speed = 0.0f; // world units per second
     // While the music plays, the camera's height is scrollOrigin + music seconds x speed / pitch.
@@ -245,7 +248,7 @@ public:
     void increaseScore();
     void calculatePerfectOrBadText(float x1, float x2);
     bool shouldShakeStrong(const TileInfo* ti) const;
-    void vibrate();
+    void vibrate(); // on a hit, when the run started with vibration on
     // Desktop steering: an arrow key steps the crosshair one lane (holding repeats), inside the view.
     void steerWithKeys();
     KeySteering keySteering;

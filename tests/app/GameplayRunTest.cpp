@@ -81,6 +81,33 @@ TEST_F(GameplayRun, WithoutTheBotTheRunIsLostAtTheModesMiss) {
     }
 }
 
+// The vibration setting is read as a run starts: a stored "on" buzzes on the bot's hits, "off" never.
+TEST_F(GameplayRun, HitsVibrateOnlyWhenTheStoredSettingSaysSo) {
+    for (const int on : {1, 0}) {
+        SCOPED_TRACE(on);
+        const fs::path data = fs::temp_directory_path() / ("tamberlit-vibrate-" + std::to_string(::getpid()));
+        fs::remove_all(data);
+        const std::string exe = TAMBERLIT_EXE;
+        ASSERT_EQ(apptest::runCommand(exe + " prefs set --data-dir " + data.string() + " PREF_VIBRATE_ON int " +
+                                      std::to_string(on))
+                      .status,
+                  0);
+        const RunResult r =
+            apptest::runCommand("env TAMBERLIT_LOG_LEVEL=debug " + exe + " --headless --data-dir " + data.string() +
+                                " --resources " TAMBERLIT_BINARY_DIR "/resources --song 2 --autoplay 2>&1");
+        fs::remove_all(data);
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_NE(r.out.find("level completed"), std::string::npos);
+        std::size_t buzzes = 0;
+        for (std::size_t at = r.out.find("] vibrate "); at != std::string::npos; at = r.out.find("] vibrate ", at + 1))
+            ++buzzes;
+        if (on)
+            EXPECT_GT(buzzes, 10u);
+        else
+            EXPECT_EQ(buzzes, 0u);
+    }
+}
+
 // Without a song there is no run to report; the command line says so instead of printing nothing.
 TEST_F(GameplayRun, AReportWithoutASongIsRefused) {
     const RunResult r = runTamberlit("--report json --frames 5");
