@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include <minizip/unzip.h>
 
@@ -40,8 +41,8 @@ const char* unzipErrorText(int code) {
     case UNZ_PARAMERROR:
     case UNZ_INTERNALERROR:
         return "internal error";
-    default:
-        return code < 0 ? "its compressed data is damaged" : "read error";
+    default: // zlib's errors
+        return "its compressed data is damaged";
     }
 }
 
@@ -129,21 +130,21 @@ std::shared_ptr<ContentBundle> ContentBundle::loadFromMemory(Bytes bytes, const 
 
 std::string ContentBundle::indexEntries() {
     const Limits limit = limits();
-    std::uint64_t total = 0; // bytes
-    std::string entryName;
+    std::uint64_t total = 0;             // bytes
+    std::string entryName(0xffff, '\0'); // the longest name a record can hold
+    std::unordered_set<std::string> seen;
     for (int rc = unzGoToFirstFile(archive_); rc != UNZ_END_OF_LIST_OF_FILE; rc = unzGoToNextFile(archive_)) {
-        const std::string which = "entry " + std::to_string(entries_.size());
         unz_file_info64 info{};
-        if (rc != UNZ_OK || unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return which + " has no readable record";
-        entryName.assign(info.size_filename, '\0');
         Entry e;
-        if (unzGetCurrentFileInfo64(archive_, &info, entryName.data(), static_cast<uLong>(entryName.size()), nullptr, 0,
+        if (rc != UNZ_OK ||
+            unzGetCurrentFileInfo64(archive_, &info, entryName.data(), static_cast<uLong>(entryName.size()), nullptr, 0,
                                     nullptr, 0) != UNZ_OK ||
             unzGetFilePos64(archive_, &e.at) != UNZ_OK)
-            return which + " has no readable record";
-        e.name = entryName;
+            return "entry " + std::to_string(entries_.size()) + " has no readable record";
+        e.name.assign(entryName.data(), std::min<std::size_t>(info.size_filename, entryName.size()));
         e.declared = info.uncompressed_size;
+        // Which of two entries of one name is read would be up to the reader; the tools refuse it.
+        if (!seen.insert(e.name).second) return e.name + " is in it twice";
         if (e.declared > limit.entryBytes)
             return e.name + " declares " + std::to_string(e.declared) + " bytes, more than the " +
                    std::to_string(limit.entryBytes) + " bytes an entry may have (" +

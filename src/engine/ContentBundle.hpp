@@ -6,8 +6,9 @@
 // A bundle comes from a download, so nothing in it is trusted: an entry may declare at most
 // "bundleEntryMaxBytes" and all of them together "bundleTotalMaxBytes", or the bundle does not open;
 // an entry is read in pieces into memory that grows with what has come out, never past its declared
-// size, and to its end, so that its CRC is checked. Running out of memory is a failed load with one
-// log line, never an abort.
+// size, and to its end, so that its CRC is checked; two entries of one name refuse the bundle. An
+// archive with no entry does not open, one with bytes before it does. Running out of memory is a
+// failed load with one log line, never an abort.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -44,8 +44,8 @@ public:
 };
 
 // A file's bytes mapped read-only, to be read once without copying them; unmapped when it goes.
-// Mapping a file costs a page fault for every sixteen pages, where reading it into memory costs
-// one for each page and a copy. The pages are the file's own: one cut shorter by another program
+// Mapped with its pages read in at once: no copy, no zeroed buffer, no page fault for each page.
+// The pages are the file's own: one cut shorter by another program
 // while it is mapped would fault on the lost ones, so it is for files the game itself writes
 // whole (by renaming them into place) or ships.
 class MappedFile {

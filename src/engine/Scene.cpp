@@ -123,8 +123,7 @@ void Scene::startWaitingComponents() {
     // Looks only at the components that may have become ready: new ones, the ones whose holder
     // was activated or whose object moved, and the disabled ones in an active hierarchy. Most
     // waiting components sit in hidden screens, and a dense song changes what is active every few
-    // frames: they were all looked through at every change. In creation order, as they would
-    // start if all were looked through.
+    // frames: they were all looked through at every change. In creation order.
     if (toLookAt_.empty() && disabledWaiting_.empty()) return;
     looking_.swap(toLookAt_);
     const bool inOrder = looking_.empty(); // the disabled ones alone are

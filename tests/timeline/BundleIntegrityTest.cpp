@@ -1,6 +1,7 @@
 // A bundle's zip comes from a download and may lie: sizes far beyond what it holds, a deflate
 // stream that inflates past what it declares, bytes whose CRC no longer matches. Each must end in
 // one clear log line and no bundle, entry or chart; none may allocate what it declares up front.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -32,6 +33,14 @@ Bytes songZip() {
 
 std::uint64_t declared(const Bytes& zip, const std::string& entry) {
     return bundletest::get32(zip, bundletest::findEntry(zip, entry).central + 24);
+}
+
+// The same archive with `entry` renamed `to` (a name of the same length) in both its headers.
+Bytes renamed(Bytes zip, const std::string& entry, const std::string& to) {
+    const bundletest::ZipEntry e = bundletest::findEntry(zip, entry);
+    std::copy(to.begin(), to.end(), zip.begin() + static_cast<std::ptrdiff_t>(e.central + 46));
+    std::copy(to.begin(), to.end(), zip.begin() + static_cast<std::ptrdiff_t>(e.local + 30));
+    return zip;
 }
 
 class BundleIntegrity : public ::testing::Test {
@@ -70,7 +79,7 @@ TEST_F(BundleIntegrity, ADamagedBundleEndsInOneLineAndNothingLoaded) {
          [] { return declareSize(songZip(), "Song.chart.json", MIB << 20); },
          {},
          false,
-         // The archive has no zip64 end record, so its reader takes the 32-bit field (4 GiB - 1).
+         // Debian's minizip (1.1) does not read the zip64 extra field: it takes the 32-bit one (4 GiB - 1).
          "Song.chart.json declares 4294967295 bytes, more than the 67108864 bytes an entry may have "
          "(bundleEntryMaxBytes)"},
         {"an entry declaring 4 GiB",
@@ -93,6 +102,14 @@ TEST_F(BundleIntegrity, ADamagedBundleEndsInOneLineAndNothingLoaded) {
          {{"bundleTotalMaxBytes", "16777216"}},
          false,
          "more than the 16777216 bytes a bundle may have (bundleTotalMaxBytes)"},
+        {"two entries of one name",
+         [] {
+             return renamed(timeline_test::makeZip({{"a.json", Bytes(5, ' ')}, {"b.json", Bytes(7, ' ')}}), "b.json",
+                            "a.json");
+         },
+         {},
+         false,
+         "a.json is in it twice"},
         {"a deflate bomb declaring little",
          [] {
              return declareSize(timeline_test::makeZip({{"Song.chart.json", Bytes(32 * MIB, ' ')}}), "Song.chart.json",

@@ -234,6 +234,7 @@ void Animator::bind() {
         }
     }
     animated_.assign(bindings_.size(), 0);
+    resolveLinks(); // here, with the rest of what binding allocates, not in a later frame
     bound_ = true;
 }
 
@@ -298,14 +299,16 @@ void Animator::write(Binding& b, float v) {
 
 void Animator::resolveLinks() {
     links_.clear();
+    links_.reserve(transitions_.size());
     for (const AnimatorTransition& t : transitions_) {
         Link l;
-        if (!t.from.empty()) l.from = findState(t.from) >= 0 ? findState(t.from) : Link::NEVER;
+        if (!t.from.empty()) l.from = findState(t.from); // NEVER when there is no such state
         l.to = findState(t.to);
         if (!t.parameter.empty()) {
-            const Param* p = findParam(t.parameter);
-            l.param = p ? static_cast<int>(p - params_.data()) : Link::NEVER;
-            if (!p) l.to = Link::NEVER;
+            if (const Param* p = findParam(t.parameter))
+                l.param = static_cast<int>(p - params_.data());
+            else
+                l.to = Link::NEVER;
         }
         links_.push_back(l);
     }
