@@ -200,10 +200,11 @@ protected:
                              ThreeModeInfo(), TRAILER_FILE);
     }
 
-    // One frame of game time, with a little real time so the server and the transfer move.
+    // One frame of game time, with a little real time while a transfer runs so the server and the
+    // transfer move; without one, nothing outside the frame needs real time.
     void frame() {
         engine_->frame(DT);
-        std::this_thread::sleep_for(1ms);
+        if (engine::WebRequest::runningCount() > 0) std::this_thread::sleep_for(1ms);
     }
     // Frames until `done` holds, at most `maxFrames` and 30 s of real time.
     template <class Pred>
@@ -417,7 +418,7 @@ protected:
     }
     void frame() {
         engine_->frame(DT);
-        std::this_thread::sleep_for(1ms);
+        if (engine::WebRequest::runningCount() > 0) std::this_thread::sleep_for(1ms);
     }
     template <class Pred>
     bool runUntil(Pred done, int maxFrames) {

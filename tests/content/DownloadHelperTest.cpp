@@ -1,6 +1,7 @@
 // The downloader against a real HTTP server on loopback, driven through the real headless frame
-// loop. Game time is virtual (1/60 s per frame); each frame also sleeps a little real time so the
-// server and the transfer move between frames.
+// loop. Game time is virtual (1/60 s per frame); while a transfer runs, each frame also sleeps a
+// little real time so the server and the transfer move between frames. The game-time waits after a
+// transfer has ended (a failure reported 4 s later, the quiet that must follow) need no real time.
 #include "content/DownloadHelper.hpp"
 
 #include <algorithm>
@@ -257,7 +258,7 @@ protected:
 
     void frame() {
         engine_.frame(DT);
-        std::this_thread::sleep_for(2ms);
+        if (engine::WebRequest::runningCount() > 0) std::this_thread::sleep_for(2ms);
     }
     void frames(int n) {
         for (int i = 0; i < n && timeLeft(); ++i) frame();
