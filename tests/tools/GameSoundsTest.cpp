@@ -2,6 +2,7 @@
 // decodes them, and the menu loop's join checked on the rendered samples.
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <numeric>
 #include <set>
 
@@ -140,8 +141,11 @@ TEST_F(GameSounds, EverySoundIsThereDecodesToItsLengthAndIsAudible) {
 TEST_F(GameSounds, TwoRunsOfTheToolWriteTheSameBytesAsTheBuild) {
     const fs::path base = fs::temp_directory_path() / ("tamberlit-sounds-test-" + std::to_string(::getpid()));
     fs::remove_all(base);
-    for (const char* run : {"a", "b"}) {
-        const auto r = tooltest::runTool("sounds " + (base / run).string());
+    // The two runs go side by side: each writes only its own folder, and neither may depend on
+    // anything the other leaves behind.
+    auto a = std::async(std::launch::async, [&] { return tooltest::runTool("sounds " + (base / "a").string()); });
+    const auto b = tooltest::runTool("sounds " + (base / "b").string());
+    for (const auto& r : {a.get(), b}) {
         ASSERT_EQ(r.status, 0) << r.output;
     }
     for (const auto& e : EXPECTED) {
