@@ -174,6 +174,8 @@ void LevelSceneController::OpenLevelScreen() {
 void LevelSceneController::setActiveLevelScreen() {
     if (levelScreen) levelScreen->setActive(true);
     removeGameObj();
+    // The rows on screen show what the run just changed: its stars, a song it unlocked.
+    rebindVisibleCells();
 }
 
 void LevelSceneController::removeGameObj() {

@@ -107,13 +107,18 @@ TEST_F(MenuSession, ACompletedRunPaysSavesAndLeadsOnToRetryNextSongAndHome) {
     EXPECT_EQ(s.gameManagers.getTotalMusicNote(), 1000);
     EXPECT_EQ(s.gameManagers.getTotalDiamond(), 40) << "three stars pay their diamonds every time";
 
-    // Home: the song list again, the play screen gone.
+    // Home: the song list again, the play screen gone, and the song's row shows the stars just won.
     s.seconds(2.0f);
     s.watchAd(0.1f);
     s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Results/Panel/Home");
     EXPECT_TRUE(s.menu->levelScreen->activeInHierarchy());
     EXPECT_EQ(s.find("LevelScene/GamePlayScreen/Gameplay"), nullptr);
     EXPECT_EQ(s.menu->gameplayObj, nullptr);
+    s.frame();
+    engine::Object* cell = s.cellOf(2);
+    ASSERT_NE(cell, nullptr);
+    const auto& row = *cell->get<ScrollIndexCallback33>();
+    for (const engine::UIImage* star : row.starSr) EXPECT_EQ(star->color, row.starLight);
 }
 
 TEST_F(MenuSession, TheNextSongAfterTheLastIsTheFirstInNormal) {
