@@ -873,6 +873,33 @@ TEST_F(RenderFixture, SliderFollowsTheMouse) {
     EXPECT_EQ(changes.size(), 3u);
 }
 
+// The handle is drawn over the track and the fill, their soft edges too: inside the handle every
+// pixel is the handle's own colour, whatever the value.
+TEST_F(RenderFixture, ASlidersHandleCoversTheTrackAndFillUnderIt) {
+    Object& ui = canvas();
+    Object& o = ui.createChild("Slider");
+    o.add<RectTransform>(Vec2{800, 60}); // 400 x 30 px, centred: x 70..470, y 465..495
+    Slider& slider = o.add<Slider>();
+    const float handleRadius = 15; // px: the rect's height
+    for (float t : {0.0f, 0.37f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(t);
+        slider.setValueWithoutNotify(t);
+        frame();
+        const float cx = 70 + handleRadius + t * (400 - 2 * handleRadius), cy = 480;
+        int inside = 0, other = 0;
+        for (int y = 465; y < 495; ++y)
+            for (int x = static_cast<int>(cx - handleRadius); x <= static_cast<int>(cx + handleRadius); ++x) {
+                const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
+                if (dx * dx + dy * dy > (handleRadius - 2) * (handleRadius - 2)) continue;
+                ++inside;
+                const Rgb c = pixel(x, y);
+                if (c.r != 255 || c.g != 255 || c.b != 255) ++other;
+            }
+        EXPECT_GT(inside, 400);
+        EXPECT_EQ(other, 0) << "pixels of the handle's inside that are not its white";
+    }
+}
+
 TEST_F(RenderFixture, PutsBackTheUrlOpenerItReplaced) {
     // The window back-end hands URLs to SDL_OpenURL while it lives (not called here: it would
     // start the desktop's opener); afterwards the opener from before is in place again.

@@ -92,10 +92,14 @@ void Slider::draw(Renderer& renderer, const DrawSpace& space) {
     ShapeMesh& m = renderer.mesh(space.toPixels);
     m.addShape(bar, {r.x, cy - 0.5f * th, r.width, th}, Paint::solid(tint(trackColor)), ppu);
     if (hx > r.x) m.addShape(bar, {r.x, cy - 0.5f * th, hx - r.x, th}, Paint::solid(tint(fillColor)), ppu);
+    renderer.drawMesh(m, space.toPixels);
+    // The handle is a mesh of its own: a renderer that draws soft edges as lines draws a mesh's
+    // lines after all its triangles, which would lay the bar's edges across the handle.
     Shape knob;
     knob.kind = ShapeKind::Circle;
-    m.addShape(knob, {hx - radius, cy - radius, 2 * radius, 2 * radius}, Paint::solid(tint(handleColor)), ppu);
-    renderer.drawMesh(m, space.toPixels);
+    ShapeMesh& handle = renderer.mesh(space.toPixels);
+    handle.addShape(knob, {hx - radius, cy - radius, 2 * radius, 2 * radius}, Paint::solid(tint(handleColor)), ppu);
+    renderer.drawMesh(handle, space.toPixels);
 }
 
 } // namespace engine
