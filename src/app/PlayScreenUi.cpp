@@ -160,10 +160,14 @@ void buildPausePanel(Object& canvas, GameController& gc) {
                [&gc] { gc.resetDefaultTouchSensitive(); });
     ui::button(p, "Resume", "RESUME", {0.0f, -120.0f}, {560.0f, 110.0f}, Color::rgb(palette::VIOLET),
                [&gc] { gc.closeTouchSensitive(); });
-    ui::button(p, "Retry", "RETRY", {-145.0f, -260.0f}, {270.0f, 100.0f}, Color::rgb(palette::NIGHT),
-               [&gc] { gc.tryAgain(); });
-    ui::button(p, "Home", "SONGS", {145.0f, -260.0f}, {270.0f, 100.0f}, Color::rgb(palette::NIGHT),
-               [&gc] { gc.BackToHome(); });
+    ui::button(p, "Retry", "RETRY", {-145.0f, -260.0f}, {270.0f, 100.0f}, Color::rgb(palette::NIGHT), [&gc] {
+        gc.keepTouchSensitive();
+        gc.tryAgain();
+    });
+    ui::button(p, "Home", "SONGS", {145.0f, -260.0f}, {270.0f, 100.0f}, Color::rgb(palette::NIGHT), [&gc] {
+        gc.keepTouchSensitive();
+        gc.BackToHome();
+    });
     root.setActive(false);
     gc.rootTouchSensitive = &root;
 }

@@ -72,10 +72,11 @@ void GameController::update() {
         else
             openTouchSensitive();
     }
-    // On a keyboard, Enter or Space starts the song from its detail panel as a tap does.
+    // On a keyboard, Enter or Space starts the song from its detail panel as a tap does (not from
+    // under the pause panel, which holds back taps on it too).
     const engine::Input& keys = scene().input();
     if ((keys.keyDown(engine::Key::Enter) || keys.keyDown(engine::Key::Space)) && decorWaitScreen &&
-        decorWaitScreen->activeInHierarchy())
+        decorWaitScreen->activeInHierarchy() && !isTouchSensitiveShown())
         hideLevelDetail();
     // Switching away from the window mid-song pauses it, so nothing is missed meanwhile.
     if (scene().input().focusLost() && inGameController && inGameController->flagGameState == GameState::ISPLAYING)

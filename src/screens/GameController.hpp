@@ -125,8 +125,13 @@ public:
     void hideLevelDetail();
     void countDownStartGame();
     void countDownStartGame(std::function<void()> onComplete) override;
+    // Opens the pause panel while the run plays, or over the song's detail panel (its way back to
+    // the list); not during a countdown, which would start the run under a panel saying "PAUSED".
     void openTouchSensitive();
     void closeTouchSensitive();
+    // Stores the panel slider's sensitivity and gives it to the run: every way out of the panel
+    // (resume, retry, back to the songs) keeps what the player set.
+    void keepTouchSensitive();
     void resetDefaultTouchSensitive();
     void findAndPlayNextSong();
     void BackToHome();

@@ -93,9 +93,11 @@ bool GameController::isTouchSensitiveShown() const { return rootTouchSensitive &
 void GameController::openTouchSensitive() {
     if (!inGameController || inGameController->isGameOver()) return;
     if (isTouchSensitiveShown()) return;
-    // Only a run that is playing is paused (and later resumed) by the panel; one still in its
-    // countdown or detail panel stays as it is.
+    // A playing run is paused (and later resumed) by the panel; one waiting on its detail panel
+    // has nothing to pause.
     pausedByPanel_ = inGameController->flagGameState == GameState::ISPLAYING;
+    const bool onDetail = decorWaitScreen && decorWaitScreen->activeInHierarchy();
+    if (!pausedByPanel_ && !onDetail) return;
     if (pausedByPanel_) inGameController->pauseGame();
     if (sensitiveSlider) sensitiveSlider->setValueWithoutNotify(gameManagers.getTouchSensitiveValue());
     if (rootTouchSensitive) rootTouchSensitive->setActive(true);
@@ -103,12 +105,15 @@ void GameController::openTouchSensitive() {
 
 void GameController::closeTouchSensitive() {
     if (rootTouchSensitive) rootTouchSensitive->setActive(false);
-    if (sensitiveSlider) {
-        gameManagers.setTouchSensitiveValue(sensitiveSlider->value());
-        if (inGameController) inGameController->touchSensitive = sensitiveSlider->value();
-    }
+    keepTouchSensitive();
     if (pausedByPanel_ && inGameController) inGameController->resumeGame();
     pausedByPanel_ = false;
+}
+
+void GameController::keepTouchSensitive() {
+    if (!sensitiveSlider) return;
+    gameManagers.setTouchSensitiveValue(sensitiveSlider->value());
+    if (inGameController) inGameController->touchSensitive = sensitiveSlider->value();
 }
 
 void GameController::resetDefaultTouchSensitive() {
@@ -133,6 +138,9 @@ void GameController::tryAgain() {
     restoreToOldPosition();
     if (levelCompletedScreen && levelCompletedScreen->activeSelf()) levelCompletedScreen->setActive(false);
     if (rootTouchSensitive) rootTouchSensitive->setActive(false);
+    // From the pause panel over the detail panel, a retry is the start: the detail panel goes
+    // with the countdown, as a tap on it would take it.
+    if (decorWaitScreen) decorWaitScreen->setActive(false);
     pausedByPanel_ = false;
     if (blackScreen) blackScreen->object().setActive(true);
     resetStarLives();

@@ -13,6 +13,7 @@
 #include "engine/anim/SkeletonAnimation.hpp"
 #include "engine/render/Camera.hpp"
 #include "engine/render/Sprite.hpp"
+#include "engine/ui/Slider.hpp"
 #include "gameplay/TileInfo.hpp"
 #include "menu/ScrollIndexCallback33.hpp"
 #include "timeline/MusicGameController.hpp"
@@ -166,6 +167,61 @@ TEST_F(MenuSession, TheBackKeyQuitsOnlyFromTheLevelScreenAndPausesARun) {
     EXPECT_FALSE(s.scene().input().quitRequested());
     s.pressKey(engine::Key::Back);
     EXPECT_TRUE(s.scene().input().quitRequested());
+}
+
+// Every way out of the pause panel keeps the sensitivity the player set on it, for the run that
+// goes on or starts again and in the store.
+TEST_F(MenuSession, ThePausePanelKeepsTheSensitivityHoweverItIsLeft) {
+    constexpr float SET = 2.25f;
+    for (const char* exit : {"Resume", "Retry", "Home"}) {
+        SCOPED_TRACE(exit);
+        Session s;
+        s.launch(2, GameMode::NORMAL);
+        s.startRun();
+        s.seconds(1.0f);
+        s.pressKey(engine::Key::Back);
+        ASSERT_TRUE(s.gc->isTouchSensitiveShown());
+        s.gc->sensitiveSlider->setValue(SET);
+        InGameController* run = s.c;
+        ASSERT_TRUE(s.tap(std::string("LevelScene/GamePlayScreen/Gameplay/Canvas/Pause/Panel/") + exit));
+        EXPECT_FLOAT_EQ(s.gameManagers.getTouchSensitiveValue(), SET);
+        if (std::string(exit) != "Home") {
+            EXPECT_FLOAT_EQ(run->touchSensitive, SET);
+        }
+    }
+}
+
+// The pause panel opens while the run plays and over the song's detail panel, as the way back to
+// the list; never during the countdown, where the run would start under a panel saying PAUSED.
+// Over the detail panel it holds the start back, and its retry starts the run as a tap would.
+TEST_F(MenuSession, ThePausePanelNeverShowsOverARunThatGoesOn) {
+    {
+        SCOPED_TRACE("the back key during the countdown");
+        Session s;
+        s.launch(2, GameMode::NORMAL);
+        s.tap(*s.gc->decorWaitScreen);
+        s.seconds(0.5f);
+        s.pressKey(engine::Key::Back);
+        EXPECT_FALSE(s.gc->isTouchSensitiveShown());
+        ASSERT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 5.0f));
+    }
+    {
+        SCOPED_TRACE("the back key on the detail panel, then retry");
+        Session s;
+        s.launch(2, GameMode::NORMAL);
+        s.pressKey(engine::Key::Back);
+        ASSERT_TRUE(s.gc->isTouchSensitiveShown());
+        s.pressKey(engine::Key::Enter); // the start key of the detail panel, held back by the panel
+        s.seconds(3.0f);
+        EXPECT_EQ(s.c->flagGameState, GameState::PREPARE);
+        ASSERT_TRUE(s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Pause/Panel/Retry"));
+        EXPECT_FALSE(s.gc->isTouchSensitiveShown());
+        EXPECT_FALSE(s.gc->decorWaitScreen->activeInHierarchy()) << "the detail panel goes with the start";
+        ASSERT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 5.0f));
+        s.seconds(1.0f);
+        EXPECT_FALSE(s.gc->blackScreen->object().activeSelf()) << "one countdown, and the run plays";
+        EXPECT_EQ(s.c->flagGameState, GameState::ISPLAYING);
+    }
 }
 
 TEST_F(MenuSession, TheBackKeyClosesWhatIsOverTheListTopmostFirstBeforeItQuits) {
