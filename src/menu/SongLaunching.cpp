@@ -59,6 +59,9 @@ void LevelSceneController::OpenGameplayScreen() {
                           MODE_NAMES[static_cast<int>(GameManagers::gameMode)] + ")");
     }
     if (analyticHelper && selectedSong) analyticHelper->logGameplayScreen(selectedSong->level);
+    // A trailer still previewing would play on over the song, and its row would show it playing
+    // when the player comes back.
+    pauseOldTrailer();
     playSoundConfirm();
     download(selectedSong);
 }
