@@ -79,23 +79,22 @@ void ScrollIndexCallback33::OpenDifficulty() {
 
 void ScrollIndexCallback33::checkCanUnlock() {
     if (!levelSceneController || !dataModel) return;
-    const std::uint64_t bind = binds_;
-    levelSceneController->doUnlockIfEnoughCoin(dataModel->coinUnlock, dataModel, [this, bind] {
-        if (!stillShows(bind)) return;
-        if (panelUnlock) panelUnlock->setActive(true);
-        if (panelLock) panelLock->setActive(false);
-    });
+    levelSceneController->doUnlockIfEnoughCoin(dataModel->coinUnlock, dataModel,
+                                               [this, row = dataModel] { showUnlockedIfShowing(row); });
 }
 
 void ScrollIndexCallback33::watchVideoUnlockSongs() {
     if (!levelSceneController || !dataModel) return;
-    const std::uint64_t bind = binds_;
-    levelSceneController->watchVideoToUnlockSongRowLayout(dataModel, [this, bind] {
-        // A cell rebound meanwhile shows another row; the list's next bind shows the unlock.
-        if (!stillShows(bind)) return;
-        if (panelUnlock) panelUnlock->setActive(true);
-        if (panelLock) panelLock->setActive(false);
-    });
+    levelSceneController->watchVideoToUnlockSongRowLayout(dataModel,
+                                                          [this, row = dataModel] { showUnlockedIfShowing(row); });
+}
+
+void ScrollIndexCallback33::showUnlockedIfShowing(const std::shared_ptr<SongDataModel>& row) {
+    // A cell that took another row meanwhile leaves the unlock to the list's next bind; one bound
+    // again to the same row (while the video played) was bound while it was still locked.
+    if (dataModel != row) return;
+    if (panelUnlock) panelUnlock->setActive(true);
+    if (panelLock) panelLock->setActive(false);
 }
 
 void ScrollIndexCallback33::downloadTrailer() {

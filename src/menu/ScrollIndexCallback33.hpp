@@ -76,6 +76,8 @@ private:
     void startSpinner();
     void stopSpinner();
     bool stillShows(std::uint64_t bind) const { return bind == binds_; }
+    // Shows the unlocked panel when this cell still shows `row`.
+    void showUnlockedIfShowing(const std::shared_ptr<SongDataModel>& row);
 
     std::uint64_t binds_ = 0;
     std::array<bool, PORTRAITS> dressed_{}; // by Character_Type: dressPortrait has run

@@ -625,6 +625,22 @@ TEST_F(MenuSession, CurrencyAndUnlockVideosPayTheirKind) {
     }
 }
 
+// A row unlocked by its video shows its unlocked panel when the video pays, also when the list
+// bound its cells again while the video played (a trailer that lands then has it do so).
+TEST_F(MenuSession, ARowUnlockedByItsVideoShowsItThoughTheListWasBoundAgainMeanwhile) {
+    Session s({{"adsLoadDelaySeconds", "0.2"}, {"adsVideoSeconds", "1"}});
+    s.seconds(0.5f); // the video loads
+    ASSERT_TRUE(s.tapInCell(12, "Locked/Video"));
+    ASSERT_TRUE(s.runUntil([&] { return s.adShown(); }, 10.0f));
+    s.menu->rebindVisibleCells();
+    ASSERT_TRUE(s.watchAd(1.3f));
+    s.frame(2);
+    ASSERT_TRUE(s.menu->getLevelData(11)->isUnlock());
+    const auto& cell = *s.cellOf(12)->get<ScrollIndexCallback33>();
+    EXPECT_TRUE(cell.panelUnlock->activeSelf());
+    EXPECT_FALSE(cell.panelLock->activeSelf()) << "a locked face would sell the song again";
+}
+
 TEST_F(MenuSession, AResumePaidJustAfterItsVideoClosedStillResumes) {
     // Some ad networks report the payout after the closing: the decision waits for both.
     for (bool paid : {true, false}) {
