@@ -9,6 +9,7 @@
 #include "menu/LevelSceneController.hpp"
 #include "screens/GameController.hpp"
 #include "services/AdsHelper.hpp"
+#include "services/AdsProvider.hpp"
 
 void LevelSceneController::requestMusicNoteByViewingVideoAds() {
     rewardType = RewardType::MUSIC_NOTE;
@@ -136,6 +137,9 @@ void LevelSceneController::resumeGame() {
 
 engine::Routine LevelSceneController::ieRewardResumeGame() {
     co_await engine::nextFrame();
+    // A network may pay before its video is closed: the run's countdown waits until the player
+    // is back, or the run would go on, and be lost, under the ad.
+    while (AdsProvider::of(scene()).isShowingAd()) co_await engine::nextFrame();
     if (GameController* gc = playScreen()) gc->resumeGame();
 }
 

@@ -337,6 +337,25 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, ResumeOffer,
                                            ResumeCase{GameMode::EXPERT, "expert"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A video that has paid but is still on screen holds the resumed run back: its countdown begins
+// once the player has closed it, not under it.
+TEST_F(MenuSession, AResumeWaitsForThePaidVideoToBeClosed) {
+    Session s({{"adsLoadDelaySeconds", "0.5"}, {"adsVideoSeconds", "1"}});
+    s.launch(2, GameMode::EXPERT);
+    s.startRun();
+    ASSERT_TRUE(s.loseRun());
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+    ASSERT_TRUE(s.runUntil([&] { return s.adShown(); }, 10.0f));
+    s.seconds(8.0f); // paid after 1 s; left open
+    ASSERT_TRUE(s.adShown());
+    EXPECT_EQ(s.c->flagGameState, GameState::GAMEOVER);
+    EXPECT_FALSE(s.gc->isGameOverScreenShow());
+    ASSERT_TRUE(s.tap("AdCard/Close"));
+    ASSERT_TRUE(s.runUntil([&] { return s.c->flagGameState == GameState::ISPLAYING; }, 5.0f));
+    EXPECT_EQ(s.gc->statNoteMissed->text, "3/3");
+    EXPECT_EQ(s.c->resumesTaken, 1);
+}
+
 TEST_F(MenuSession, AVideoClosedEarlyEndsTheRun) {
     Session s({{"adsLoadDelaySeconds", "0.5"}, {"adsVideoSeconds", "5"}});
     s.launch(2, GameMode::NORMAL);
