@@ -337,14 +337,18 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, ResumeOffer,
                                            ResumeCase{GameMode::EXPERT, "expert"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Plays song 2 in `mode` until it is lost and takes the resume offer's video.
+bool loseSong2AndTakeTheVideo(Session& s, GameMode mode) {
+    s.launch(2, mode);
+    s.startRun();
+    return s.loseRun() && s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+}
+
 // A video that has paid but is still on screen holds the resumed run back: its countdown begins
 // once the player has closed it, not under it.
 TEST_F(MenuSession, AResumeWaitsForThePaidVideoToBeClosed) {
     Session s({{"adsLoadDelaySeconds", "0.5"}, {"adsVideoSeconds", "1"}});
-    s.launch(2, GameMode::EXPERT);
-    s.startRun();
-    ASSERT_TRUE(s.loseRun());
-    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+    ASSERT_TRUE(loseSong2AndTakeTheVideo(s, GameMode::EXPERT));
     ASSERT_TRUE(s.runUntil([&] { return s.adShown(); }, 10.0f));
     s.seconds(8.0f); // paid after 1 s; left open
     ASSERT_TRUE(s.adShown());
@@ -358,10 +362,7 @@ TEST_F(MenuSession, AResumeWaitsForThePaidVideoToBeClosed) {
 
 TEST_F(MenuSession, AVideoClosedEarlyEndsTheRun) {
     Session s({{"adsLoadDelaySeconds", "0.5"}, {"adsVideoSeconds", "5"}});
-    s.launch(2, GameMode::NORMAL);
-    s.startRun();
-    ASSERT_TRUE(s.loseRun());
-    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/ResumeOffer/Offer/WatchVideo");
+    ASSERT_TRUE(loseSong2AndTakeTheVideo(s, GameMode::NORMAL));
     ASSERT_TRUE(s.watchAd(1.0f)); // closed after 1 of its 5 s
     ASSERT_TRUE(s.runUntil([&] { return s.gc->isGameOverScreenShow(); }, 3.0f));
     EXPECT_EQ(s.c->flagGameState, GameState::GAMEOVER);
