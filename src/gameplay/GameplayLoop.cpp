@@ -185,6 +185,9 @@ void InGameController::update() {
         steerWithKeys();
         handleTouch();
         break;
+    case GameState::PAUSE:
+        heldSeconds_ += time().deltaTime;
+        break;
     default:
         break;
     }

@@ -175,6 +175,8 @@ public:
     void TracknotesMissedReset();
     void startGame();
     bool isPlaying() override { return flagGameState == GameState::ISPLAYING; }
+    bool isPaused() const override { return flagGameState == GameState::PAUSE; }
+    double heldSeconds() const override { return heldSeconds_; }
     // The shake after a hit sets the crosshair's place every frame until it ends: a drag meanwhile
     // is lost.
     bool crossHairShaking() const;
@@ -212,7 +214,8 @@ public:
     void addNoteMissedBack();
     void resetTargetPosition();
     void resetOnResume();
-    int resumesTaken = 0; // resumed runs since the song was started, for the run report
+    int resumesTaken = 0;      // resumed runs since the song was started, for the run report
+    double heldSeconds_ = 0.0; // seconds of paused frames, summed (heldSeconds)
 
     // --- note placement (NotePlacement.cpp) ---
     void CreateTilePrefabAndPushToPool(float pitchRatio);

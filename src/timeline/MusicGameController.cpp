@@ -309,16 +309,23 @@ void MusicGameController::StartPlaying() {
     playDelay1Seconds();
 }
 
-void MusicGameController::playDelay1Seconds() { startRoutine(playDelay(1.0f)); }
+void MusicGameController::playDelay1Seconds() { delayedStart_ = startRoutine(playDelay(1.0f)); }
 
-void MusicGameController::ResumeAfter(float seconds) { startRoutine(playDelay(seconds)); }
+void MusicGameController::ResumeAfter(float seconds) { delayedStart_ = startRoutine(playDelay(seconds)); }
 
 engine::Routine MusicGameController::playDelay(float seconds) {
     // The field scrolls from now on and the notes on it are laid out for music heard from then
     // on, however late the frame that plays it comes and however long the output takes.
-    const double due = time().unscaledTime + seconds;
+    double due = time().unscaledTime + seconds;
+    const double held0 = inGameController ? inGameController->heldSeconds() : 0.0;
+    const auto held = [&] { return inGameController ? inGameController->heldSeconds() - held0 : 0.0; };
     co_await engine::seconds(seconds);
-    // Play may have been paused or lost during the wait.
+    // A pause during the wait held the field still: the music waits as long (and for the end of a
+    // pause still on), so it starts where the field has scrolled to, not early by the pause.
+    while (inGameController && (inGameController->isPaused() || (held() > 0 && time().unscaledTime < due + held())))
+        co_await engine::nextFrame();
+    due += held();
+    // Play may have been lost during the wait.
     if (inGameController && inGameController->isPlaying() && audioCom && !audioCom->isPlaying())
         audioCom->playOnSchedule(due);
 }
@@ -333,6 +340,8 @@ void MusicGameController::ForcePause() {
 }
 
 void MusicGameController::Resume() {
+    // A start still due plays the music itself, on its schedule.
+    if (delayedStart_ && isRoutineRunning(*delayedStart_)) return;
     if (audioCom && !audioCom->isPlaying()) audioCom->play();
 }
 

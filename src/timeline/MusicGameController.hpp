@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,7 @@ private:
     engine::Routine loadSequence(SongDataModel songInfo, Callback callback);
     engine::Routine primeSequence(Callback callback);
     engine::Routine playDelay(float seconds);
+    std::optional<engine::RoutineId> delayedStart_; // the last playDelay begun
     engine::Routine fadeSequence(engine::AudioSource* source, float duration, Callback callback);
 
     engine::TimelineService& timeline() const;

@@ -18,4 +18,9 @@ public:
     virtual void InitilizeLongNote(float distance, float scaleY, float sample, int payload) = 0;
     // True while the run is being played (not paused, not over).
     virtual bool isPlaying() = 0;
+    // True while the run is paused, to be resumed.
+    virtual bool isPaused() const { return false; }
+    // Seconds of the frames in which a pause held the field still, summed over the run: a music
+    // start still due waits as long.
+    virtual double heldSeconds() const { return 0.0; }
 };
