@@ -1,6 +1,7 @@
 #include "screens/GameController.hpp"
 
 #include <string>
+#include <utility>
 
 #include "catalogue/SongDataModel.hpp"
 #include "engine/Input.hpp"
@@ -78,9 +79,16 @@ void GameController::update() {
     if ((keys.keyDown(engine::Key::Enter) || keys.keyDown(engine::Key::Space)) && decorWaitScreen &&
         decorWaitScreen->activeInHierarchy() && !isTouchSensitiveShown())
         hideLevelDetail();
-    // Switching away from the window mid-song pauses it, so nothing is missed meanwhile.
-    if (scene().input().focusLost() && inGameController && inGameController->flagGameState == GameState::ISPLAYING)
-        openTouchSensitive();
+    // Switching away from the window mid-song pauses it, so nothing is missed meanwhile; during
+    // the start countdown, the song pauses as soon as it begins.
+    if (inGameController) {
+        const bool playing = inGameController->flagGameState == GameState::ISPLAYING;
+        const bool counting = inGameController->flagGameState == GameState::PREPARE && decorWaitScreen &&
+                              !decorWaitScreen->activeInHierarchy();
+        if (scene().input().focusLost() && counting) pauseAtStart_ = true;
+        if (!counting && !playing) pauseAtStart_ = false;
+        if (playing && (scene().input().focusLost() || std::exchange(pauseAtStart_, false))) openTouchSensitive();
+    }
     // The hit counter follows the run; the text changes only when the count does.
     if (inGameController && inGameController->score != shownPressed_) {
         shownPressed_ = inGameController->score;

@@ -176,6 +176,7 @@ private:
     std::uint64_t meteorRng_ = 0x6d65746f72ull; // the meteor's own random source (LCG state)
     bool resultsPaid_ = false;                  // this run's results were paid (reset by a new run)
     bool pausedByPanel_ = false;                // the panel paused a run that was playing
+    bool pauseAtStart_ = false;                 // the window lost focus during the start countdown: pause once playing
     std::shared_ptr<engine::Sequence> countdown_;
     std::shared_ptr<engine::Sequence> gameOverDecor_;
 };

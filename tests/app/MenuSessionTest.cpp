@@ -169,6 +169,26 @@ TEST_F(MenuSession, TheBackKeyQuitsOnlyFromTheLevelScreenAndPausesARun) {
     EXPECT_TRUE(s.scene().input().quitRequested());
 }
 
+// Switching away from the window during the start countdown pauses the song as soon as it
+// begins: the player is not there to play it.
+TEST_F(MenuSession, LosingTheWindowDuringTheCountdownPausesTheSongAsItBegins) {
+    Session s;
+    s.launch(2, GameMode::NORMAL);
+    s.tap(*s.gc->decorWaitScreen);
+    s.seconds(0.5f);
+    s.feeder->pending.push_back([](engine::Input& in) { in.setFocusLost(); });
+    s.frame();
+    EXPECT_FALSE(s.gc->isTouchSensitiveShown()) << "nothing to pause yet";
+    ASSERT_TRUE(s.runUntil([&] { return s.c->flagGameState != GameState::PREPARE; }, 5.0f));
+    s.frame();
+    EXPECT_EQ(s.c->flagGameState, GameState::PAUSE);
+    EXPECT_TRUE(s.gc->isTouchSensitiveShown());
+    s.tap("LevelScene/GamePlayScreen/Gameplay/Canvas/Pause/Panel/Resume");
+    EXPECT_EQ(s.c->flagGameState, GameState::ISPLAYING);
+    s.seconds(3.0f);
+    EXPECT_EQ(s.c->flagGameState, GameState::ISPLAYING) << "once";
+}
+
 // Every way out of the pause panel keeps the sensitivity the player set on it, for the run that
 // goes on or starts again and in the store.
 TEST_F(MenuSession, ThePausePanelKeepsTheSensitivityHoweverItIsLeft) {
