@@ -214,8 +214,7 @@ public:
     void addNoteMissedBack();
     void resetTargetPosition();
     void resetOnResume();
-    int resumesTaken = 0;      // resumed runs since the song was started, for the run report
-    double heldSeconds_ = 0.0; // seconds of paused frames, summed (heldSeconds)
+    int resumesTaken = 0; // resumed runs since the song was started, for the run report
 
     // --- note placement (NotePlacement.cpp) ---
     void CreateTilePrefabAndPushToPool(float pitchRatio);
@@ -301,4 +300,5 @@ private:
     std::shared_ptr<engine::Tween> scoreShake_;
     engine::Vec3 savedPerfectScale_, savedBadScale_, savedMissScale_, savedBadPos_;
     bool songReady_ = false;
+    double heldSeconds_ = 0.0; // seconds of paused frames, summed (heldSeconds)
 };

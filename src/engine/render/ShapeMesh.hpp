@@ -3,8 +3,9 @@
 // edges do not look jagged. The soft edge is a strip of triangles fading out (Feather), or, for
 // the software renderer, half-transparent lines along the outline (Lines): it blends every
 // translucent triangle through a temporary surface of its bounding box, so the hundreds of thin
-// feather triangles of a dancing character cost it ten times what one line each does. The
-// buffers are kept between frames.
+// feather triangles of a dancing character cost it ten times what one line each does. Lines are
+// drawn after all of a mesh's triangles, so shapes that overlap go in meshes of their own, drawn
+// in order (as a slider's handle over its bar). The buffers are kept between frames.
 #include <vector>
 
 #include "engine/Math.hpp"

@@ -93,8 +93,7 @@ void Slider::draw(Renderer& renderer, const DrawSpace& space) {
     m.addShape(bar, {r.x, cy - 0.5f * th, r.width, th}, Paint::solid(tint(trackColor)), ppu);
     if (hx > r.x) m.addShape(bar, {r.x, cy - 0.5f * th, hx - r.x, th}, Paint::solid(tint(fillColor)), ppu);
     renderer.drawMesh(m, space.toPixels);
-    // The handle is a mesh of its own: a renderer that draws soft edges as lines draws a mesh's
-    // lines after all its triangles, which would lay the bar's edges across the handle.
+    // The handle is a mesh of its own, or the bar's soft-edge lines would cross it (ShapeMesh).
     Shape knob;
     knob.kind = ShapeKind::Circle;
     ShapeMesh& handle = renderer.mesh(space.toPixels);
